@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build needs, only those that are missing.
+set -eu
+packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev $*"
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $package"
+    fi
+done
+if [ -n "$missing" ]; then
+    echo "installing:$missing"
+    run_as_root=""
+    if [ "$(id -u)" != 0 ] && command -v sudo >/dev/null; then
+        run_as_root=sudo
+    fi
+    $run_as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $run_as_root apt-get install -y -qq --no-install-recommends $missing
+fi

@@ -1,0 +1,42 @@
+// Window classes and windows. A window is a record behind an opaque handle
+// that is never reused, so a stale handle is recognised. Every window belongs
+// to the thread that created it; its procedure runs only on that thread
+// (creation, destruction and dispatch of its messages).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace tavrin::platform {
+
+struct WindowRecord {
+    HWND handle = nullptr;
+    DWORD ownerThread = 0;
+    std::string className;
+    WNDPROC procedure = nullptr;
+    HWND parent = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};  // position in the parent's client area (screen for top level)
+    std::string text;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    bool visible = false;
+};
+
+// A copy of the window's record, or nothing for a handle that is not a live
+// window.
+std::optional<WindowRecord> findWindow(HWND window);
+
+// Handles of the live windows whose parent is window.
+std::vector<HWND> childWindows(HWND window);
+
+// Applies change to the live window's record under the manager's lock.
+// Returns false when the window does not exist.
+bool updateWindow(HWND window, const std::function<void(WindowRecord&)>& change);
+
+}  // namespace tavrin::platform

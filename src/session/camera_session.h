@@ -1,0 +1,48 @@
+// The camera session: the object behind one camera handle. It owns
+// everything the handle stands for and reports failures through its error
+// queue and notification window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/win_types.h"
+#include "session/error_queue.h"
+
+namespace tavrin::session {
+
+// Window messages the session posts to the application.
+constexpr UINT kErrorNotification = WM_APP + 3;
+constexpr UINT kFrameNotification = WM_APP + 2;
+
+class CameraSession {
+public:
+    CameraSession() = default;
+    virtual ~CameraSession() = default;
+    CameraSession(const CameraSession&) = delete;
+    CameraSession& operator=(const CameraSession&) = delete;
+
+    // Opens the session for the application; notificationWindow (may be 0)
+    // receives the error notifications. Failures are queued, not returned.
+    void initialise(HWND notificationWindow);
+
+    // Queues code and posts the error notification when there is a
+    // notification window. Returns 1.
+    int push(int32_t code);
+
+    // Posts the error notification without queueing the code. The window is
+    // not tested: without one, the message goes to the posting thread's own
+    // queue.
+    void postError(int32_t code);
+
+    // Removes and returns the newest queued code (0 when none).
+    int32_t takeLastError() { return errors_.takeNewest(); }
+
+    HWND notificationWindow() const { return notificationWindow_.load(); }
+
+private:
+    std::atomic<HWND> notificationWindow_{nullptr};
+    ErrorQueue errors_;
+};
+
+}  // namespace tavrin::session
