@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrin::imaging {
+
+// Maps every sample of a frame through a table, in place. The routines touch the first three
+// channels of a pixel (or the single sample of a one-channel frame) and leave a fourth channel
+// alone.
+//
+// 8-bit form: bytesPerPixel 1, 3 or 4; table of 256 entries.
+// 10-bit form: 16-bit words, bytesPerPixel 2, 6 or 8; table of 1024 entries. A word above 1023
+// (which no routine produces) is looked up as 1023.
+//
+// Returns false, touching nothing, for a null pointer, a non-positive size, an unsupported
+// pixel size or a stride shorter than a row.
+bool applyLookup8(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
+                  const uint8_t* table);
+bool applyLookup10(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
+                   const uint16_t* table);
+
+}  // namespace tavrin::imaging
