@@ -80,4 +80,174 @@ TAVRIN_API int32_t Tavrin_SetSamplingRate(TavrinCamera camera, ...);
 TAVRIN_API int32_t Tavrin_SetSubSample(TavrinCamera camera, ...);
 TAVRIN_API int32_t Tavrin_Trigger(TavrinCamera camera, ...);
 
+/* ---- Devices ---------------------------------------------------------- */
+
+/* Cameras are counted when the session is opened (Tavrin_Initialize) and
+   named "Tavrin730QV_01", "Tavrin730QV_02", ... in the order of their disks. */
+
+/* Fixed description of the camera, filled by Tavrin_GetCameraInfo. The caller
+   sets RecordSize (at least 36, the size of this record). */
+typedef struct TavrinCameraInfo {
+    uint32_t RecordSize;
+    int32_t ImageWidth;    /* 656 */
+    int32_t ImageHeight;   /* 494 */
+    int32_t GlobalGainMin; /* 0 */
+    int32_t GlobalGainMax; /* 1023 */
+    int32_t ColorGainMin;  /* 0: this camera has no colour gains */
+    int32_t ColorGainMax;  /* 0 */
+    int32_t ExposureMin;   /* 2 */
+    int32_t ExposureMax;   /* 524 */
+} TavrinCameraInfo;
+
+/* Entries of a name list and characters of each entry. */
+#define TAVRIN_NAME_LIST_ENTRIES 10
+#define TAVRIN_NAME_CHARS 256
+
+/* Opens camera number index (0 to count - 1). Error 2 when the index is out
+   of range or the camera does not answer. */
+TAVRIN_API int32_t Tavrin_SetDeviceNumber(TavrinCamera camera, int32_t index);
+/* Writes the names of the cameras found into names (at most 10) and empties
+   the remaining entries. Returns the number of names written. */
+TAVRIN_API int32_t Tavrin_EnumDevice(TavrinCamera camera,
+                                     char names[TAVRIN_NAME_LIST_ENTRIES][TAVRIN_NAME_CHARS]);
+TAVRIN_API int32_t Tavrin_EnumDeviceW(TavrinCamera camera,
+                                      WCHAR names[TAVRIN_NAME_LIST_ENTRIES][TAVRIN_NAME_CHARS]);
+/* Writes the name of camera index into buffer of size characters (at least
+   15). Error 9 for a short or missing buffer or an index out of range. */
+TAVRIN_API int32_t Tavrin_GetDeviceName(TavrinCamera camera, int32_t index, char* buffer,
+                                        int32_t size);
+TAVRIN_API int32_t Tavrin_GetDeviceNameW(TavrinCamera camera, int32_t index, WCHAR* buffer,
+                                         int32_t size);
+/* Fills info after its RecordSize. Error 9 for a null info, 5 for a
+   RecordSize below 36. */
+TAVRIN_API int32_t Tavrin_GetCameraInfo(TavrinCamera camera, TavrinCameraInfo* info);
+
+/* ---- Parameters ------------------------------------------------------- */
+
+/* Filter-value ids of Tavrin_SetFilterValue and Tavrin_GetFilterValue, with
+   the values each accepts. Only the global gain and the exposure reach the
+   camera; the others act on the images in the library. */
+enum TavrinFilterId {
+    TAVRIN_BRIGHTNESS = 1,         /* -255..255 */
+    TAVRIN_CONTRAST = 2,           /* -127..127 */
+    TAVRIN_HUE = 3,                /* -360..360 */
+    TAVRIN_SATURATION = 4,         /* -255..255 */
+    TAVRIN_SHARPNESS = 5,          /* 0..30 */
+    TAVRIN_BAYER_GAIN_RGB = 6,     /* red | green << 8 | blue << 16 (bytes) */
+    TAVRIN_BAYER_GAIN_RED = 7,     /* percent, 0..800 */
+    TAVRIN_BAYER_GAIN_GREEN = 8,   /* percent, 0..800 */
+    TAVRIN_BAYER_GAIN_BLUE = 9,    /* percent, 0..800 */
+    TAVRIN_BAYER_GAIN_AUTO = 10,   /* automatic white balance: non-zero is on */
+    TAVRIN_GAMMA = 11,             /* 0..200, 100 is linear */
+    TAVRIN_BAYER_MODE = 12,        /* 0..3, phase of the colour filter pattern */
+    TAVRIN_GLOBAL_GAIN = 13,       /* 0..1023, sent to the sensor */
+    TAVRIN_COLOR_GAIN_RED = 14,    /* not supported by this camera */
+    TAVRIN_COLOR_GAIN_GREEN1 = 15, /* not supported */
+    TAVRIN_COLOR_GAIN_GREEN2 = 16, /* not supported */
+    TAVRIN_COLOR_GAIN_BLUE = 17,   /* not supported */
+    TAVRIN_EXPOSURE_TIME = 18,     /* 2..524, sent to the sensor; larger is shorter */
+    TAVRIN_GRAY_MODE = 19,         /* 0..2 */
+    TAVRIN_GRAY_GAIN_R = 20,       /* 1/128 units, 0..255 */
+    TAVRIN_GRAY_GAIN_G1 = 21,
+    TAVRIN_GRAY_GAIN_G2 = 22,
+    TAVRIN_GRAY_GAIN_B = 23,
+    TAVRIN_GRAY_OFFSET_R = 24, /* -255..255 */
+    TAVRIN_GRAY_OFFSET_G1 = 25,
+    TAVRIN_GRAY_OFFSET_G2 = 26,
+    TAVRIN_GRAY_OFFSET_B = 27
+};
+
+/* Sets parameter id. Error 9, with nothing changed, for an unsupported id or
+   a value outside its range. The global gain and the exposure are kept even
+   when the camera cannot be reached. */
+TAVRIN_API int32_t Tavrin_SetFilterValue(TavrinCamera camera, int32_t id, int32_t value);
+/* Returns parameter id; success (may be NULL) receives 1, or 0 on failure
+   (the result is then 0). Reading the exposure takes about 120 ms. */
+TAVRIN_API int32_t Tavrin_GetFilterValue(TavrinCamera camera, int32_t id, int32_t* success);
+
+/* One pair per filter-value id: Tavrin_SetX(camera, value) is
+   Tavrin_SetFilterValue(camera, id, value) and Tavrin_GetX(camera, success)
+   is Tavrin_GetFilterValue(camera, id, success). */
+TAVRIN_API int32_t Tavrin_SetBrightness(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBrightness(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetContrast(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetContrast(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetHue(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetHue(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetSaturation(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetSaturation(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetSharpness(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetSharpness(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerGainRGB(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerGainRGB(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerGainRed(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerGainRed(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerGainGreen(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerGainGreen(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerGainBlue(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerGainBlue(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerGainAuto(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerGainAuto(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGamma(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGamma(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetBayerMode(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetBayerMode(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGlobalGain(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGlobalGain(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetColorGainRed(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetColorGainRed(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetColorGainGreen1(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetColorGainGreen1(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetColorGainGreen2(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetColorGainGreen2(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetColorGainBlue(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetColorGainBlue(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetExposureTime(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetExposureTime(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayMode(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayMode(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayGainR(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayGainR(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayGainG1(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayGainG1(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayGainG2(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayGainG2(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayGainB(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayGainB(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayOffsetR(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayOffsetR(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayOffsetG1(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayOffsetG1(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayOffsetG2(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayOffsetG2(TavrinCamera camera, int32_t* success);
+TAVRIN_API int32_t Tavrin_SetGrayOffsetB(TavrinCamera camera, int32_t value);
+TAVRIN_API int32_t Tavrin_GetGrayOffsetB(TavrinCamera camera, int32_t* success);
+
+/* ---- Sensor controls -------------------------------------------------- */
+
+/* Mirroring is done in the library; each call also swaps the phase of the
+   Bayer mode it mirrors. Without a camera the vertical pair posts code 1
+   without queueing it, the horizontal pair queues it. */
+TAVRIN_API int32_t Tavrin_SetMirrorV(TavrinCamera camera, int32_t flag);
+TAVRIN_API int32_t Tavrin_GetMirrorV(TavrinCamera camera);
+TAVRIN_API int32_t Tavrin_SetMirrorH(TavrinCamera camera, int32_t flag);
+TAVRIN_API int32_t Tavrin_GetMirrorH(TavrinCamera camera);
+/* Automatic iris: 0 off, 1 drives the exposure, 2 drives the global gain.
+   Other modes post code 9 without queueing it. */
+TAVRIN_API int32_t Tavrin_SetAutoIris(TavrinCamera camera, int32_t mode);
+TAVRIN_API int32_t Tavrin_GetAutoIris(TavrinCamera camera, int32_t* success);
+/* Not supported by this camera: they fail and post code 1 without queueing. */
+TAVRIN_API int32_t Tavrin_WriteSromID(TavrinCamera camera, int32_t address, int32_t value);
+TAVRIN_API int32_t Tavrin_ReadSromID(TavrinCamera camera, int32_t address, int32_t* success);
+/* Writes value to sensor register (the low 8 bits of each). A failed write
+   posts code 6 without queueing it. */
+TAVRIN_API int32_t Tavrin_WriteRegister(TavrinCamera camera, int32_t sensorRegister,
+                                        int32_t value);
+/* Returns the byte registers address and address + 1 (low 8 bits) as one
+   16-bit value, high byte first. A failed read posts code 1 without queueing. */
+TAVRIN_API int32_t Tavrin_ReadRegister(TavrinCamera camera, int32_t address, int32_t* success);
+/* The exposure time of the current exposure setting, in microseconds:
+   13 x (525 - setting). */
+TAVRIN_API int32_t Tavrin_GetRealExposureTime(TavrinCamera camera, int32_t* success);
+
 #endif /* TAVRIN_SDK_H */

@@ -62,6 +62,12 @@ struct CameraParameters {
 
     // Last result of the real exposure time, in microseconds.
     Word realExposureTime{0};
+
+    // The values a group takes when no settings are stored for it. The
+    // filter defaults also clear the automatic control words.
+    void applyFilterDefaults();
+    void applyGrayDefaults();
+    void applyAnalogDefaults();
 };
 
 }  // namespace tavrin::device

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "device/camera_device_730qv.h"
+#include "device/camera_parameters.h"
 #include "platform/win_types.h"
 #include "session/error_queue.h"
 
@@ -16,7 +19,7 @@ constexpr UINT kErrorNotification = WM_APP + 3;
 constexpr UINT kFrameNotification = WM_APP + 2;
 
 class CameraSession {
-public:
+  public:
     CameraSession() = default;
     virtual ~CameraSession() = default;
     CameraSession(const CameraSession&) = delete;
@@ -40,9 +43,19 @@ public:
 
     HWND notificationWindow() const { return notificationWindow_.load(); }
 
-private:
+    // The device object; nullptr when it could not be created.
+    device::CameraDevice730QV* device() const { return device_.get(); }
+    device::CameraParameters& parameters() { return parameters_; }
+
+  private:
+    // Sends the analog settings to the device object: global gain, exposure,
+    // mirror hooks, and the session's device timeout.
+    void applyAnalogSettings();
+
     std::atomic<HWND> notificationWindow_{nullptr};
     ErrorQueue errors_;
+    std::unique_ptr<device::CameraDevice730QV> device_;
+    device::CameraParameters parameters_;
 };
 
 }  // namespace tavrin::session
