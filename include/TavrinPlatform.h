@@ -73,6 +73,11 @@ typedef struct tagRECT {
     LONG bottom;
 } RECT;
 
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE;
+
 typedef struct tagMSG {
     HWND hwnd;
     UINT message;
@@ -120,6 +125,13 @@ typedef struct tagWNDCLASSEXA {
 #define WS_POPUP 0x80000000u
 #define WS_CHILD 0x40000000u
 #define WS_VISIBLE 0x10000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_DISABLED 0x08000000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_TABSTOP 0x00010000u
+#define WS_GROUP 0x00020000u
 #define WS_CAPTION 0x00C00000u
 #define WS_SYSMENU 0x00080000u
 #define WS_THICKFRAME 0x00040000u
@@ -161,6 +173,46 @@ TAVRIN_API BOOL TranslateMessage(const MSG* msg);
 TAVRIN_API LRESULT DispatchMessageA(const MSG* msg);
 
 TAVRIN_API DWORD GetCurrentThreadId(void);
+
+/* ---- Placement and drawing ------------------------------------------- */
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_SHOWWINDOW 0x0040u
+#define SWP_HIDEWINDOW 0x0080u
+
+/* The primary screen is 1920 x 1080 pixels. */
+TAVRIN_API int GetSystemMetrics(int index);
+/* Grows a client rectangle into the window rectangle of the given styles. */
+TAVRIN_API BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+TAVRIN_API BOOL ShowWindow(HWND window, int command);
+TAVRIN_API BOOL UpdateWindow(HWND window);
+TAVRIN_API HWND SetFocus(HWND window);
+TAVRIN_API BOOL IsWindowVisible(HWND window);
+TAVRIN_API BOOL GetClientRect(HWND window, RECT* rect);
+/* Outer rectangle: in the parent's client area for a child window. */
+TAVRIN_API BOOL GetWindowRect(HWND window, RECT* rect);
+TAVRIN_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+TAVRIN_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                             UINT flags);
+TAVRIN_API HWND GetParent(HWND window);
+/* NULL gives the program's own module; the SDK's module answers to its name
+   "TavrinSdk_USB3_730QV.dll" whatever its file is called on this platform. */
+TAVRIN_API HMODULE GetModuleHandleA(const char* moduleName);
+
+/* Copies what a window shows: its client area as 24-bit B, G, R pixels, rows
+   top first, rows stride bytes apart. A child window gives its part of its
+   top-level window's picture. Returns the number of rows copied (the client
+   height when buffer is large enough for all of them), or 0 for a window
+   without pixels. width and height (may be null) receive the client size. */
+TAVRIN_API int GetWindowPixels(HWND window, BYTE* buffer, int stride, int bufferSize, int* width,
+                               int* height);
 
 #define PostMessage PostMessageA
 #define GetMessage GetMessageA

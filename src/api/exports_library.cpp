@@ -33,7 +33,9 @@ int32_t zeroThrough(TavrinCamera camera, int32_t* value) {
 
 }  // namespace
 
-int32_t Tavrin_GetDllVersion(void) { return kDllVersion; }
+int32_t Tavrin_GetDllVersion(void) {
+    return kDllVersion;
+}
 
 TavrinCamera Tavrin_Initialize(HWND notifyWindow) {
     try {
@@ -80,16 +82,42 @@ int32_t Tavrin_GetSamplingRate(TavrinCamera camera, int32_t* value) {
     return zeroThrough(camera, value);
 }
 
-int32_t Tavrin_Fps(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_GetCameraType(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_GetCaptureWindowEx(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_GetIOPort(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetCameraType(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetCaptureWindow(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetCaptureWindowEx(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetCrossbar(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetHalfClock(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetIOPort(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetSamplingRate(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_SetSubSample(TavrinCamera camera, ...) { return notSupported(camera); }
-int32_t Tavrin_Trigger(TavrinCamera camera, ...) { return notSupported(camera); }
+int32_t Tavrin_Fps(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_GetCameraType(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_GetCaptureWindowEx(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_GetIOPort(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetCameraType(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetCaptureWindow(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetCaptureWindowEx(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetCrossbar(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetHalfClock(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetIOPort(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetSamplingRate(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_SetSubSample(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}
+int32_t Tavrin_Trigger(TavrinCamera camera, ...) {
+    return notSupported(camera);
+}

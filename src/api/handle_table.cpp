@@ -5,7 +5,9 @@
 
 namespace tavrin::api {
 
-HandleTable::~HandleTable() { clear(); }
+HandleTable::~HandleTable() {
+    clear();
+}
 
 void HandleTable::insert(uint32_t key, SessionPtr session) {
     auto* entry = new Entry{key, std::move(session), nullptr, nullptr};
@@ -60,7 +62,9 @@ int HandleTable::removeHead() {
     return 1;
 }
 
-int HandleTable::release(uint32_t key) { return find(key) != nullptr ? removeHead() : 0; }
+int HandleTable::release(uint32_t key) {
+    return find(key) != nullptr ? removeHead() : 0;
+}
 
 void HandleTable::clear() {
     while (removeHead() != 0) {

@@ -27,7 +27,7 @@ namespace tavrin::api {
 using SessionPtr = std::shared_ptr<session::CameraSession>;
 
 class HandleTable {
-public:
+  public:
     struct Entry {
         uint32_t key = 0;
         SessionPtr session;
@@ -56,7 +56,7 @@ public:
 
     std::mutex& lock() { return mutex_; }
 
-private:
+  private:
     Entry* head_ = nullptr;
     int32_t count_ = 0;
     std::mutex mutex_;

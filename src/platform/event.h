@@ -14,7 +14,7 @@ enum class WaitResult { Signalled, TimedOut };
 constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
 class Event {
-public:
+  public:
     explicit Event(bool manualReset = true, bool initiallySignalled = false);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -27,7 +27,7 @@ public:
     // (kWaitForever: no limit; 0: only tests the state).
     WaitResult wait(uint32_t timeoutMs);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable signalled_;
     const bool manualReset_;

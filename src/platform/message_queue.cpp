@@ -78,8 +78,7 @@ void MessageQueue::postQuit(int exitCode) {
     arrived_.notify_all();
 }
 
-bool MessageQueue::takeLocked(MSG& out, HWND window, UINT filterMin, UINT filterMax,
-                              bool remove) {
+bool MessageQueue::takeLocked(MSG& out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = messages_.begin(); it != messages_.end(); ++it) {
         if (matches(*it, window, filterMin, filterMax)) {
             out = *it;
@@ -89,9 +88,8 @@ bool MessageQueue::takeLocked(MSG& out, HWND window, UINT filterMin, UINT filter
             return true;
         }
     }
-    const bool quitWanted = filterMin == 0 && filterMax == 0 ? true
-                                                               : WM_QUIT >= filterMin &&
-                                                                     WM_QUIT <= filterMax;
+    const bool quitWanted =
+        filterMin == 0 && filterMax == 0 ? true : WM_QUIT >= filterMin && WM_QUIT <= filterMax;
     if (quitPending_ && quitWanted) {
         out = MSG{};
         out.message = WM_QUIT;
@@ -138,8 +136,12 @@ std::shared_ptr<MessageQueue> queueOfThread(DWORD threadId) {
     return it == directory().queues.end() ? nullptr : it->second;
 }
 
-void setThreadExitHook(void (*hook)(DWORD threadId)) { threadExitHook.store(hook); }
+void setThreadExitHook(void (*hook)(DWORD threadId)) {
+    threadExitHook.store(hook);
+}
 
 }  // namespace tavrin::platform
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}

@@ -13,7 +13,7 @@
 namespace tavrin::platform {
 
 class MessageQueue {
-public:
+  public:
     // Like the original platform, a queue refuses posts beyond this many
     // waiting messages, so that a thread that never reads cannot exhaust
     // memory.
@@ -30,7 +30,7 @@ public:
     // Drops the waiting messages of a window that was destroyed.
     void discardWindow(HWND window);
 
-private:
+  private:
     static bool matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax);
     bool takeLocked(MSG& out, HWND window, UINT filterMin, UINT filterMax, bool remove);
 

@@ -8,7 +8,7 @@
 namespace tavrin::platform {
 
 class Thread {
-public:
+  public:
     Thread() = default;
     ~Thread() { join(); }
     Thread(const Thread&) = delete;
@@ -24,7 +24,7 @@ public:
 
     bool running() const { return thread_.joinable(); }
 
-private:
+  private:
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -29,7 +30,7 @@ struct CaseInsensitiveLess {
 void forgetWindowsOfThread(DWORD threadId);
 
 class WindowManager {
-public:
+  public:
     static WindowManager& instance() {
         static WindowManager* manager = [] {
             setThreadExitHook(&forgetWindowsOfThread);
@@ -50,7 +51,7 @@ public:
 
     std::mutex mutex;
 
-private:
+  private:
     std::map<std::string, WindowClass, CaseInsensitiveLess> classes_;
     std::map<uintptr_t, std::shared_ptr<WindowRecord>> windows_;
     uintptr_t nextHandle_ = 0x10010;
@@ -63,8 +64,8 @@ WORD WindowManager::registerClass(const WNDCLASSEXA& windowClass) {
     if (name.empty() || classes_.count(name) != 0 || windowClass.lpfnWndProc == nullptr) {
         return 0;
     }
-    classes_[name] = WindowClass{name, windowClass.lpfnWndProc, windowClass.style,
-                                 windowClass.hInstance};
+    classes_[name] =
+        WindowClass{name, windowClass.lpfnWndProc, windowClass.style, windowClass.hInstance};
     return nextAtom_++;
 }
 
@@ -157,6 +158,13 @@ void destroyTree(HWND window) {
 
 }  // namespace
 
+SIZE clientSizeOf(const WindowRecord& record) {
+    const RECT frame = frameOfStyle(record.style, record.exStyle);
+    const LONG width = record.rect.right - record.rect.left - (frame.right - frame.left);
+    const LONG height = record.rect.bottom - record.rect.top - (frame.bottom - frame.top);
+    return SIZE{std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+}
+
 std::optional<WindowRecord> findWindow(HWND window) {
     auto& manager = WindowManager::instance();
     const auto record = manager.find(window);
@@ -167,7 +175,9 @@ std::optional<WindowRecord> findWindow(HWND window) {
     return *record;
 }
 
-std::vector<HWND> childWindows(HWND window) { return WindowManager::instance().children(window); }
+std::vector<HWND> childWindows(HWND window) {
+    return WindowManager::instance().children(window);
+}
 
 bool updateWindow(HWND window, const std::function<void(WindowRecord&)>& change) {
     auto& manager = WindowManager::instance();
@@ -224,10 +234,15 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     record.menu = menu;
     record.instance = instance;
     record.visible = (style & WS_VISIBLE) != 0;
+    if ((style & WS_CHILD) == 0) {
+        const SIZE client = tavrin::platform::clientSizeOf(record);
+        record.surface = std::make_shared<tavrin::platform::SurfaceBuffer>(client.cx, client.cy);
+    }
     const HWND window = WindowManager::instance().add(std::move(record));
 
-    CREATESTRUCTA create{param,  instance, menu, parent, height, width, y, x,
-                         static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTA create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     if (windowClass.procedure(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         tavrin::platform::destroyTree(window);
         return nullptr;
@@ -244,7 +259,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return tavrin::platform::findWindow(window) ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+    return tavrin::platform::findWindow(window) ? TRUE : FALSE;
+}
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     if (message == WM_CLOSE) {
@@ -271,7 +288,9 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return queue->post(posted) ? TRUE : FALSE;
 }
 
-void PostQuitMessage(int exitCode) { tavrin::platform::currentThreadQueue()->postQuit(exitCode); }
+void PostQuitMessage(int exitCode) {
+    tavrin::platform::currentThreadQueue()->postQuit(exitCode);
+}
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (msg == nullptr || (window != nullptr && !tavrin::platform::findWindow(window))) {
@@ -292,7 +311,9 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
                : FALSE;
 }
 
-BOOL TranslateMessage(const MSG* /*msg*/) { return FALSE; }
+BOOL TranslateMessage(const MSG* /*msg*/) {
+    return FALSE;
+}
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "platform/window_surface.h"
 
 namespace tavrin::platform {
 
@@ -26,7 +27,12 @@ struct WindowRecord {
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
     bool visible = false;
+    // Pixels of a top-level window's client area; child windows have none.
+    std::shared_ptr<SurfaceBuffer> surface;
 };
+
+// Client size of a window record.
+SIZE clientSizeOf(const WindowRecord& record);
 
 // A copy of the window's record, or nothing for a handle that is not a live
 // window.

@@ -10,7 +10,7 @@
 namespace tavrin::session {
 
 class ErrorQueue {
-public:
+  public:
     static constexpr int kDepth = 20;
 
     // Records code as the newest entry; the oldest of 20 is lost.
@@ -21,7 +21,7 @@ public:
 
     std::array<int32_t, kDepth> snapshot() const;
 
-private:
+  private:
     mutable std::mutex mutex_;  // the capture thread pushes too
     std::array<int32_t, kDepth> codes_{};
 };

@@ -23,7 +23,7 @@ LRESULT recordMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 class ErrorReports : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;

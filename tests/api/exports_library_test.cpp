@@ -14,9 +14,13 @@
 namespace {
 
 // Runs body on a fresh thread, whose generator starts from its first draw.
-void onFreshThread(const std::function<void()>& body) { std::thread(body).join(); }
+void onFreshThread(const std::function<void()>& body) {
+    std::thread(body).join();
+}
 
-TEST(LibraryExports, VersionIsFixed) { EXPECT_EQ(Tavrin_GetDllVersion(), 0x01350519); }
+TEST(LibraryExports, VersionIsFixed) {
+    EXPECT_EQ(Tavrin_GetDllVersion(), 0x01350519);
+}
 
 TEST(LibraryExports, HandlesAreMintedFromGeneratorTicksAndCount) {
     onFreshThread([] {

@@ -10,7 +10,7 @@ namespace {
 using Keys = std::vector<uint32_t>;
 
 class HandleTableTest : public ::testing::Test {
-protected:
+  protected:
     void insertAll(const Keys& keys) {
         for (uint32_t key : keys) {
             table.insert(key, std::make_shared<session::CameraSession>());

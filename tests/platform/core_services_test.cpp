@@ -87,11 +87,11 @@ TEST(TextConversion, InvalidInputAndShortBuffersFail) {
         int capacity;
     };
     const Case failures[] = {
-        {"\xC3", 1, 4},              // truncated sequence
-        {"\xC0\xAF", 2, 4},          // overlong form
-        {"\xED\xA0\x80", 3, 4},      // encoded surrogate
-        {"abcd", -1, 4},             // terminator does not fit
-        {"abc", 0, 4},               // empty source
+        {"\xC3", 1, 4},          // truncated sequence
+        {"\xC0\xAF", 2, 4},      // overlong form
+        {"\xED\xA0\x80", 3, 4},  // encoded surrogate
+        {"abcd", -1, 4},         // terminator does not fit
+        {"abc", 0, 4},           // empty source
     };
     for (const Case& c : failures) {
         EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, c.text, c.length, wide, c.capacity), 0) << c.text;
@@ -104,12 +104,11 @@ TEST(TextConversion, Utf16ToUtf8) {
     const std::u16string name = u"画像_01.bmp";
     const auto* source = reinterpret_cast<const WCHAR*>(name.c_str());
     char narrow[64];
-    const int written = WideCharToMultiByte(CP_THREAD_ACP, 0, source, -1, narrow, 64, nullptr,
-                                            nullptr);
+    const int written =
+        WideCharToMultiByte(CP_THREAD_ACP, 0, source, -1, narrow, 64, nullptr, nullptr);
     EXPECT_EQ(std::string(narrow), "画像_01.bmp");
     EXPECT_EQ(written, static_cast<int>(std::string("画像_01.bmp").size()) + 1);
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, source, -1, narrow, written - 1, nullptr, nullptr),
-              0);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, source, -1, narrow, written - 1, nullptr, nullptr), 0);
     const WCHAR unpaired[] = {u'a', 0xD800, u'b', 0};
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, unpaired, -1, narrow, 64, nullptr, nullptr), 0);
 }

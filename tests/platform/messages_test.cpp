@@ -22,7 +22,7 @@ LRESULT recordParameter(HWND, UINT message, WPARAM, LPARAM lParam) {
 }
 
 class Messages : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -41,9 +41,9 @@ TEST_F(Messages, ClassNamesAreUniqueAndRequired) {
     windowClass.lpfnWndProc = recordParameter;
     windowClass.lpszClassName = "messagestestwindow";  // same name, other case
     EXPECT_EQ(RegisterClassExA(&windowClass), 0);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 TEST_F(Messages, PostsFromAnotherThreadArriveInOrderOnTheOwningThread) {
