@@ -10,7 +10,7 @@
 namespace tavrin::platform {
 
 class BlockDevice {
-public:
+  public:
     virtual ~BlockDevice() = default;
 
     // Whole transfers at an absolute byte offset; false when any byte fails.
