@@ -89,7 +89,8 @@ int widenSwap64(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int3
                 uint32_t srcStride, const void* user1, const void* user2);
 
 // Same depth on both sides: whole rows of min(dstStride, srcStride) bytes,
-// rows reversed. In place (same memory) the rows are exchanged instead.
+// rows reversed. In place (same memory, y = top) the rows are exchanged
+// instead.
 int copyRowsReversed(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                      int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                      uint32_t dstStride, uint32_t srcStride, const void* user1, const void* user2);

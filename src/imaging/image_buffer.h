@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "imaging/pixel_routine.h"
 #include "platform/gdi_types.h"
+#include "platform/pixel_memory.h"
 
 namespace tavrin::imaging {
 
@@ -87,7 +87,7 @@ class ImageBuffer {
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
     uint8_t* pixels_ = nullptr;
-    std::unique_ptr<uint8_t[], void (*)(uint8_t*)> plain_;
+    platform::PixelMemory plain_;  // pixels of depths without a bitmap
     int32_t width_ = 0;
     int32_t height_ = 0;
     uint32_t stride_ = 0;
