@@ -96,7 +96,10 @@ class SimulatedCamera final : public platform::BlockDevice {
 
         // The device's timing (the defaults above).
         static Timing realistic() { return Timing{}; }
-        // Transfers take no time; the frame period stays the sensor's.
+        // Transfers take no time; the frame period stays the sensor's. A host
+        // that polls the status a fixed number of times then runs out of
+        // polls long before a frame period: use Immediate or Manual pacing
+        // with it.
         static Timing instant() {
             Timing timing;
             timing.transferLatency = std::chrono::nanoseconds(0);
