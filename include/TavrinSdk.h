@@ -250,4 +250,58 @@ TAVRIN_API int32_t Tavrin_ReadRegister(TavrinCamera camera, int32_t address, int
    13 x (525 - setting). */
 TAVRIN_API int32_t Tavrin_GetRealExposureTime(TavrinCamera camera, int32_t* success);
 
+/* ---- Session ---------------------------------------------------------- */
+
+/* Stops streaming and recording and closes the preview window; the session
+   stays usable. */
+TAVRIN_API int32_t Tavrin_Close(TavrinCamera camera);
+
+/* ---- Streaming and single frames -------------------------------------- */
+
+/* What a frame notification points to (wParam of TAVRIN_MSG_FRAME). The
+   library rewrites it for every frame, so it describes the latest frame;
+   read it when the notification arrives. */
+typedef struct TavrinFrameInfo {
+    int32_t size;          /* bytes of this record */
+    int32_t width;         /* pixels per row of the frame */
+    int32_t height;        /* rows of the frame */
+    int32_t bitsPerPixel;  /* 8, 16, 24, 32, 48 or 64 */
+    int32_t frameRate;     /* tenths of a frame per second; 0 until measured */
+    int32_t reserved;
+    void* buffer;          /* the callback buffer, or 0 */
+} TavrinFrameInfo;
+
+/* Streams frames without a window; take them with Tavrin_GetImage. */
+TAVRIN_API int32_t Tavrin_StartPreview(TavrinCamera camera);
+/* Stops streaming and recording and waits for the session's threads. */
+TAVRIN_API int32_t Tavrin_StopPreview(TavrinCamera camera);
+/* Prepares the session once for fast repeated Tavrin_SnapShot calls. */
+TAVRIN_API int32_t Tavrin_Capture(TavrinCamera camera);
+/* Takes one frame and converts it; with a buffer (size bytes), copies it
+   there: rows of the frame, each padded to 4 bytes, top row first when
+   topRowFirst is non-zero, else bottom row first. Not while streaming. */
+TAVRIN_API int32_t Tavrin_SnapShot(TavrinCamera camera, void* buffer, int32_t size,
+                                   int32_t topRowFirst);
+/* Copies the latest converted frame, at most once per frame: 0 (nothing
+   queued) when no new frame arrived since the last copy. */
+TAVRIN_API int32_t Tavrin_GetImage(TavrinCamera camera, void* buffer, int32_t size,
+                                   int32_t topRowFirst);
+
+/* ---- Frame format ----------------------------------------------------- */
+
+/* Frame size in sensor pixels, before sub-sampling. */
+TAVRIN_API int32_t Tavrin_Width(TavrinCamera camera);
+TAVRIN_API int32_t Tavrin_Height(TavrinCamera camera);
+/* Output bits per pixel: 8, 16, 24, 32, 48 or 64 (16, 48, 64: 10-bit values
+   in 16-bit words; 24, 32: B, G, R bytes). A change made while streaming or
+   prepared for capture applies from the next start. */
+TAVRIN_API int32_t Tavrin_SetColorMode(TavrinCamera camera, int32_t bitsPerPixel);
+/* -1 for an unknown handle. */
+TAVRIN_API int32_t Tavrin_GetColorMode(TavrinCamera camera);
+/* Milliseconds between the polls of the streaming thread; negative values
+   are refused. */
+TAVRIN_API int32_t Tavrin_SetWaitTime(TavrinCamera camera, int32_t milliseconds);
+/* -1 for an unknown handle. */
+TAVRIN_API int32_t Tavrin_GetWaitTime(TavrinCamera camera);
+
 #endif /* TAVRIN_SDK_H */

@@ -2,12 +2,16 @@
 
 #include <new>
 
+#include "device/sensor_controls.h"
+#include "platform/clock.h"
+#include "settings/settings_store.h"
+
 namespace tavrin::session {
 
 namespace {
 
-constexpr int32_t kErrorMemory = 5;
 constexpr uint32_t kSessionDeviceTimeout = 1000;
+constexpr int32_t kDefaultColourIndex = 2;
 
 // Creating the device object already counts the camera disks and opens the
 // first camera found.
@@ -21,19 +25,106 @@ std::unique_ptr<device::CameraDevice730QV> createDevice() {
 
 }  // namespace
 
-void CameraSession::initialise(HWND notificationWindow) {
+CameraSession::CameraSession() : measurementTime_(timeGetTime()) {}
+
+CameraSession::~CameraSession() {
+    saveImageSettings();
+    close();
+    device_.reset();
+    images_.destroyAll();
+}
+
+int CameraSession::initialise(HWND notificationWindow) {
+    imaging::detectProcessor(processor_);
     device_ = createDevice();
     notificationWindow_.store(notificationWindow);
     if (!device_) {
-        push(kErrorMemory);
-        return;
+        push(kMemoryProblem);
+        return 0;
     }
     device_->SelectDevice(0);
-    // Until the settings store loads them, the parameters start from defaults.
-    parameters_.applyFilterDefaults();
-    parameters_.applyGrayDefaults();
-    parameters_.applyAnalogDefaults();
+    loadFormatGeometry();
+    device_->SetGeometry(geometry_.startX, geometry_.startY, geometry_.width, geometry_.height,
+                         subSample_.load());
+    loadImageSettings();
     applyAnalogSettings();
+    loadFormatModes();
+    return 1;
+}
+
+void CameraSession::loadFormatGeometry() {
+    settings::SizeEntry entry{geometry_.totalWidth, geometry_.totalHeight, geometry_.width,
+                              geometry_.height,     geometry_.startX,      geometry_.startY,
+                              geometry_.buffers};
+    if (!settings::SettingsStore::loadFormatGeometry(entry)) {
+        push(kSettingsMissing);
+    }
+    geometry_ = FrameGeometry{entry.totalWidth, entry.totalHeight, entry.width,  entry.height,
+                              entry.startX,     entry.startY,      entry.buffers};
+    // The sub-sample code is checked when frames are taken, after it is loaded.
+    if (!isValidGeometry(geometry_, 0)) {
+        push(kGeometryOutOfRange);
+        const int32_t buffers = geometry_.buffers;
+        geometry_ = FrameGeometry{};
+        geometry_.buffers = buffers;
+    }
+}
+
+void CameraSession::loadImageSettings() {
+    auto& p = parameters_;
+    settings::FilterGroup filter;
+    if (!settings::SettingsStore::loadFilter(filter)) {
+        p.clearAutomaticControlWords();
+    }
+    p.brightness = filter.brightness;
+    p.contrast = filter.contrast;
+    p.hue = filter.hue;
+    p.saturation = filter.saturation;
+    p.sharpness = filter.sharpness;
+    p.bayerGainRed = filter.gainRed;
+    p.bayerGainGreen = filter.gainGreen;
+    p.bayerGainBlue = filter.gainBlue;
+    p.gamma = filter.gamma;
+    p.bayerMode = filter.bayerMode;
+
+    settings::GrayGroup gray;
+    settings::SettingsStore::loadGray(gray);
+    p.grayMode = gray.mode;
+    p.grayGainR = gray.gainR;
+    p.grayGainG1 = gray.gainG1;
+    p.grayGainG2 = gray.gainG2;
+    p.grayGainB = gray.gainB;
+    p.grayOffsetR = gray.offsetR;
+    p.grayOffsetG1 = gray.offsetG1;
+    p.grayOffsetG2 = gray.offsetG2;
+    p.grayOffsetB = gray.offsetB;
+
+    settings::AnalogGroup analog;
+    analog.mirrorV = device_->GetMirrorV();
+    analog.mirrorH = device_->GetMirrorH();
+    settings::SettingsStore::loadAnalog(analog);
+    p.globalGain = analog.globalGain;
+    p.colorGainG1 = analog.colorGainG1;
+    p.colorGainR = analog.colorGainR;
+    p.colorGainB = analog.colorGainB;
+    p.colorGainG2 = analog.colorGainG2;
+    p.exposure = analog.exposure;
+    p.mirrorV = analog.mirrorV;
+    p.mirrorH = analog.mirrorH;
+    p.autoIris = analog.autoIris;
+}
+
+void CameraSession::saveImageSettings() const {
+    const auto& p = parameters_;
+    settings::SettingsStore::saveAnalog(
+        settings::AnalogGroup{p.globalGain, p.colorGainG1, p.colorGainR, p.colorGainB,
+                              p.colorGainG2, p.exposure, p.mirrorV, p.mirrorH, p.autoIris});
+    settings::SettingsStore::saveFilter(settings::FilterGroup{
+        p.brightness, p.contrast, p.hue, p.saturation, p.sharpness, p.bayerGainRed,
+        p.bayerGainGreen, p.bayerGainBlue, p.gamma, p.bayerMode});
+    settings::SettingsStore::saveGray(
+        settings::GrayGroup{p.grayMode, p.grayGainR, p.grayGainG1, p.grayGainG2, p.grayGainB,
+                            p.grayOffsetR, p.grayOffsetG1, p.grayOffsetG2, p.grayOffsetB});
 }
 
 void CameraSession::applyAnalogSettings() {
@@ -42,6 +133,44 @@ void CameraSession::applyAnalogSettings() {
     device_->SetMirrorV(parameters_.mirrorV);
     device_->SetMirrorH(parameters_.mirrorH);
     device_->SetDeviceTimeout(kSessionDeviceTimeout);
+}
+
+void CameraSession::loadFormatModes() {
+    settings::FormatModes modes{colourModeIndex_.load(), subSample_.load(), waitTime_.load(),
+                                clock_};
+    if (!settings::SettingsStore::loadFormatModes(modes)) {
+        push(kSettingsMissing);
+    }
+    // A stored colour mode that names no format would leave the session
+    // without buffers to convert into; the default takes its place.
+    colourModeIndex_ =
+        modes.colorIndex >= 0 && modes.colorIndex <= 5 ? modes.colorIndex : kDefaultColourIndex;
+    subSample_ = modes.subSample;
+    waitTime_ = modes.waitTime;
+    clock_ = modes.clock;
+}
+
+int CameraSession::close() {
+    run_ = false;
+    if (device_) {
+        device_->SetStreamOption(0);
+        device_->SetStreamOption(0);
+    }
+    stopAcquisition();
+    return 1;
+}
+
+void CameraSession::stopAcquisition() {
+    if (!device_) {
+        push(kNotReady);
+        return;
+    }
+    stopThreads();
+    if (state_.exchange(AcquisitionState::Stopped) != AcquisitionState::Stopped) {
+        device_->SetStreamOption(0);
+        device_->SetStreamOption(0);
+        device_->StopReading();
+    }
 }
 
 int CameraSession::push(int32_t code) {
@@ -54,6 +183,13 @@ int CameraSession::push(int32_t code) {
 
 void CameraSession::postError(int32_t code) {
     PostMessageA(notificationWindow(), kErrorNotification, 0, code);
+}
+
+void CameraSession::setCallback(HWND window, void* buffer, int32_t size, int32_t topRowFirst) {
+    callbackWindow_ = window;
+    callbackBuffer_ = buffer;
+    callbackSize_ = size;
+    callbackRowOrder_ = topRowFirst;
 }
 
 }  // namespace tavrin::session

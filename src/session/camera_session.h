@@ -1,16 +1,46 @@
-// The camera session: the object behind one camera handle. It owns
-// everything the handle stands for and reports failures through its error
-// queue and notification window.
+// The camera session: the object behind one camera handle. It owns the
+// device object, the image buffers, the frame pipeline, the session threads
+// and the settings, and reports failures through its error queue and
+// notification window.
+//
+// Acquisition states and what the operations do in each:
+//
+//   from       operation                      to         result
+//   Stopped    startPreview (success)         Streaming  1
+//   Stopped    capture (success)              Capture    1
+//   Stopped    snapShot                       Stopped    prepares every time
+//   Streaming  startPreview                   Streaming  1, nothing done
+//   Streaming  capture, snapShot              Streaming  0, code 1
+//   Capture    startPreview                   Capture    0, code 1
+//   Capture    capture                        Capture    1
+//   Capture    snapShot                       Capture    uses the prepared buffers
+//   any        stopPreview, close, release    Stopped    1
+//
+// Threads: the application thread runs every operation; the capture thread
+// runs the capture loop while Streaming; the record thread runs a recording.
+// Flags between them are atomics; the output image is written and read
+// under frameLock_, so a reader never copies a frame mixed from two.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "device/camera_device_730qv.h"
 #include "device/camera_parameters.h"
+#include "imaging/cpu_features.h"
+#include "imaging/frame_pipeline.h"
+#include "imaging/image_set.h"
+#include "platform/event.h"
+#include "platform/thread.h"
 #include "platform/win_types.h"
 #include "session/error_queue.h"
+#include "session/frame_cutter.h"
+#include "session/frame_geometry.h"
+#include "session/frame_info.h"
 
 namespace tavrin::session {
 
@@ -18,44 +48,163 @@ namespace tavrin::session {
 constexpr UINT kErrorNotification = WM_APP + 3;
 constexpr UINT kFrameNotification = WM_APP + 2;
 
+enum class AcquisitionState : int32_t { Stopped = 0, Streaming = 1, Capture = 2 };
+
+// Error codes the session reports.
+enum ErrorCode : int32_t {
+    kNoError = 0,
+    kNotReady = 1,
+    kSelectionFailed = 2,
+    kThreadFailed = 3,
+    kWindowFailed = 4,
+    kMemoryProblem = 5,
+    kDeviceCommandFailed = 6,
+    kGeometryOutOfRange = 7,
+    kAcquisitionFailed = 8,
+    kInvalidArgument = 9,
+    kNotSupported = 11,
+    kSettingsMissing = 12,
+};
+
 class CameraSession {
   public:
-    CameraSession() = default;
-    virtual ~CameraSession() = default;
+    CameraSession();
+    // Saves the analog, filter and gray settings, stops everything and frees it.
+    virtual ~CameraSession();
     CameraSession(const CameraSession&) = delete;
     CameraSession& operator=(const CameraSession&) = delete;
 
-    // Opens the session for the application; notificationWindow (may be 0)
-    // receives the error notifications. Failures are queued, not returned.
-    void initialise(HWND notificationWindow);
+    // ---- Lifecycle -------------------------------------------------------
+    // Opens the session: device object, buffers, settings. Failures are
+    // queued; the result tells whether the device object and buffers exist.
+    int initialise(HWND notificationWindow);
+    // Stops acquisition and recording; returns 1.
+    int close();
 
+    // ---- Errors ------------------------------------------------------------
     // Queues code and posts the error notification when there is a
     // notification window. Returns 1.
     int push(int32_t code);
-
     // Posts the error notification without queueing the code. The window is
     // not tested: without one, the message goes to the posting thread's own
     // queue.
     void postError(int32_t code);
-
-    // Removes and returns the newest queued code (0 when none).
     int32_t takeLastError() { return errors_.takeNewest(); }
-
     HWND notificationWindow() const { return notificationWindow_.load(); }
 
-    // The device object; nullptr when it could not be created.
+    // ---- Streaming and single frames --------------------------------------
+    int startPreview();
+    int stopPreview();
+    int capture();
+    int snapShot(void* buffer, int32_t size, int32_t topRowFirst);
+    int getImage(void* buffer, int32_t size, int32_t topRowFirst);
+
+    // ---- Frame format ------------------------------------------------------
+    int32_t width() const { return geometry_.width; }
+    int32_t height() const { return geometry_.height; }
+    int setColorMode(int32_t bitsPerPixel);
+    int32_t getColorMode() const;
+    int setWaitTime(int32_t milliseconds);
+    int32_t getWaitTime() const { return waitTime_.load(); }
+
+    // ---- Parts used by other layers --------------------------------------
     device::CameraDevice730QV* device() const { return device_.get(); }
     device::CameraParameters& parameters() { return parameters_; }
+    AcquisitionState state() const { return state_.load(); }
+    int32_t colourModeIndex() const { return colourModeIndex_.load(); }
+    int32_t subSample() const { return subSample_.load(); }
+    const FrameGeometry& geometry() const { return geometry_; }
+    const imaging::ProcessorInfo& processor() const { return processor_; }
+
+    // Runs reader with the output image of the frames last produced (nullptr
+    // when there is none), while the capture thread cannot change it.
+    void withOutputImage(const std::function<void(const imaging::ImageBuffer*)>& reader);
+    // The frame information record of the latest streamed frame.
+    const TavrinFrameInfo* latestFrameInfo() const { return frameInfo_.latest(); }
+
+    // Callback target of the per-frame copy and notification: a window (0:
+    // none) and a buffer of size bytes (null: no copy).
+    void setCallback(HWND window, void* buffer, int32_t size, int32_t topRowFirst);
+
+    // Starts the record thread with body, the recording loop, which runs
+    // while recordingRequested() and ends by returning.
+    bool startRecordThread(std::function<void()> body);
+    bool recordingRequested() const { return recording_.load(); }
+    // Takes the new-frame flag that the capture thread sets per frame.
+    bool takeNewFrame() { return newFrame_.exchange(false); }
 
   private:
-    // Sends the analog settings to the device object: global gain, exposure,
-    // mirror hooks, and the session's device timeout.
+    // ---- Initialisation steps ---------------------------------------------
+    void loadFormatGeometry();
+    void loadImageSettings();
+    void loadFormatModes();
+    void saveImageSettings() const;
     void applyAnalogSettings();
+
+    // ---- Acquisition ---------------------------------------------------------
+    int prepare();
+    bool startCaptureThread();
+    void stopThreads();
+    void captureLoop();
+    void processStreamedFrame();
+    bool fetchFrame(bool singleShot);
+    void settleRawFrame(imaging::ImageBuffer& raw) const;
+    int32_t measureFrameRate();
+    void runPipeline(int32_t colourIndex);
+    // Copies image into a caller's buffer of size bytes, whole rows with
+    // their padding, top row first or bottom row first. A buffer that is too
+    // small reports code 5 (also to the callback window) and returns 0.
+    int copyOut(const imaging::ImageBuffer& image, int32_t topRowFirst, void* destination,
+                int32_t size);
+    imaging::PipelineSettings pipelineSettings(int32_t colourIndex) const;
+    void applyPipelineResult(const imaging::PipelineResult& result);
+    void stopAcquisition();
+
+    imaging::ProcessorInfo processor_{};
+    std::unique_ptr<device::CameraDevice730QV> device_;
+    imaging::ImageSet images_;
+    imaging::FramePipeline pipeline_;
+    device::CameraParameters parameters_;
+    FrameGeometry geometry_;
+
+    std::atomic<int32_t> colourModeIndex_{0};
+    // The colour mode the buffers were prepared for; the capture thread and
+    // the frame readers use it, so a change applies from the next start.
+    std::atomic<int32_t> preparedIndex_{-1};
+    std::atomic<int32_t> subSample_{0};
+    std::atomic<int32_t> waitTime_{10};
+    int32_t clock_ = 0;
+    uint32_t deviceTimeout_ = 1000;
+    std::atomic<AcquisitionState> state_{AcquisitionState::Stopped};
+
+    // Capture thread.
+    std::atomic<bool> run_{false};
+    platform::Thread captureThread_;
+    std::unique_ptr<platform::Event> captureEnded_;
+    // Record thread.
+    std::atomic<bool> recording_{false};
+    std::atomic<bool> newFrame_{false};
+    platform::Thread recordThread_;
+    std::unique_ptr<platform::Event> recordEnded_;
+
+    // Frames.
+    std::mutex frameLock_;  // the output image and the frame-ready flag
+    bool frameReady_ = false;
+    std::vector<uint8_t> deliveredFrame_;  // whole sensor frame for cutting
+    CutRequest cutRequest_;
+    FrameInfoRing frameInfo_;
+    uint32_t framesSinceMeasurement_ = 0;
+    uint32_t measurementTime_ = 0;
+    std::atomic<int32_t> streamingFrameRate_{0};
+
+    // Callback target.
+    std::atomic<HWND> callbackWindow_{nullptr};
+    std::atomic<void*> callbackBuffer_{nullptr};
+    std::atomic<int32_t> callbackSize_{0};
+    std::atomic<int32_t> callbackRowOrder_{0};
 
     std::atomic<HWND> notificationWindow_{nullptr};
     ErrorQueue errors_;
-    std::unique_ptr<device::CameraDevice730QV> device_;
-    device::CameraParameters parameters_;
 };
 
 }  // namespace tavrin::session

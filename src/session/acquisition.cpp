@@ -1,0 +1,301 @@
+// Acquisition: preparing the buffers, the capture thread and its per-frame
+// work, the copy into callers' buffers, and the start and stop of the
+// session threads.
+#include <algorithm>
+#include <cstring>
+
+#include "device/sensor_controls.h"
+#include "imaging/colour_mode.h"
+#include "platform/clock.h"
+#include "session/camera_session.h"
+#include "session/frame_cutter.h"
+
+namespace tavrin::session {
+
+namespace {
+
+constexpr int kFrameWaiting = 3;
+
+// Reverses the order of the samples of every row; the padding stays.
+template <typename Sample>
+void mirrorRows(imaging::ImageBuffer& image) {
+    for (int32_t row = 0; row < image.height(); ++row) {
+        auto* samples = reinterpret_cast<Sample*>(image.row(row));
+        std::reverse(samples, samples + image.width());
+    }
+}
+
+}  // namespace
+
+int CameraSession::prepare() {
+    if (device_->IsValidIndex(device_->GetDeviceNumber()) == 0) {
+        push(kSelectionFailed);
+        return 0;
+    }
+    const int32_t sub = subSample_.load();
+    if (!isValidGeometry(geometry_, sub)) {
+        push(kGeometryOutOfRange);
+        return 0;
+    }
+    const int32_t index = colourModeIndex_.load();
+    const imaging::ColourMode* mode = imaging::colourModeByIndex(index);
+    const int32_t factor = subSampleFactor(sub);
+    if (mode == nullptr ||
+        !images_.prepare(index, geometry_.width / factor, geometry_.height / factor)) {
+        push(kMemoryProblem);
+        return 0;
+    }
+    int deviceClock = 0;
+    device_->GetClock(&deviceClock);
+    if (deviceClock != clock_) {
+        device_->SetClock(clock_);
+    }
+    device_->SetGeometry(geometry_.startX, geometry_.startY, geometry_.width, geometry_.height,
+                         sub);
+    device_->SetBitDepth(mode->rawBits == 16 ? 1 : 0);
+    device_->SetMirrorV(parameters_.mirrorV);
+    device_->SetMirrorH(parameters_.mirrorH);
+    device_->SetGlobalGain(parameters_.globalGain & 0xFFFF);
+    device_->SetExposure(parameters_.exposure);
+    device::updateRealExposureTime(parameters_);
+
+    cutRequest_ = cutRequestFor(geometry_, sub, mode->rawBits == 16);
+    deliveredFrame_.assign(device_->GetImageBytes(), 0);
+    preparedIndex_ = index;
+    return 1;
+}
+
+bool CameraSession::startCaptureThread() {
+    run_ = true;
+    captureEnded_ = std::make_unique<platform::Event>(true, false);
+    return captureThread_.start([this] {
+        captureLoop();
+        captureEnded_->set();
+    });
+}
+
+bool CameraSession::startRecordThread(std::function<void()> body) {
+    newFrame_ = false;
+    recording_ = true;
+    recordEnded_ = std::make_unique<platform::Event>(true, false);
+    return recordThread_.start([this, body = std::move(body)] {
+        body();
+        recordEnded_->set();
+    });
+}
+
+void CameraSession::stopThreads() {
+    run_ = false;
+    if (captureEnded_) {
+        captureEnded_->wait(platform::kWaitForever);
+        captureThread_.join();
+        captureEnded_.reset();
+    }
+    recording_ = false;
+    if (recordEnded_) {
+        recordEnded_->wait(platform::kWaitForever);
+        recordThread_.join();
+        recordEnded_.reset();
+    }
+}
+
+void CameraSession::captureLoop() {
+    while (run_) {
+        platform::sleepMs(static_cast<unsigned>(std::max(waitTime_.load(), 0)));
+        if (!run_) {
+            break;
+        }
+        if (device_->GetFrameStatus() != kFrameWaiting) {
+            continue;
+        }
+        processStreamedFrame();
+    }
+}
+
+void CameraSession::processStreamedFrame() {
+    const int32_t index = preparedIndex_.load();
+    imaging::ImageBuffer* raw = images_.raw(index);
+    imaging::ImageBuffer* output = images_.output(index);
+    if (raw == nullptr || output == nullptr) {
+        return;
+    }
+    std::unique_lock lock(frameLock_);
+    if (!fetchFrame(false)) {
+        return;
+    }
+    settleRawFrame(*raw);
+    void* const callbackBuffer = callbackBuffer_.load();
+    const TavrinFrameInfo* info =
+        frameInfo_.publish(raw->width(), raw->height(), imaging::bitsForColourModeIndex(index),
+                           measureFrameRate(), callbackBuffer);
+    runPipeline(index);
+    newFrame_ = true;
+
+    const HWND callbackWindow = callbackWindow_.load();
+    const int32_t callbackSize = callbackSize_.load();
+    if (callbackBuffer != nullptr && callbackSize != 0 &&
+        copyOut(*output, callbackRowOrder_.load(), callbackBuffer, callbackSize) == 0) {
+        return;
+    }
+    if (callbackWindow != nullptr) {
+        PostMessageA(callbackWindow, kFrameNotification, reinterpret_cast<WPARAM>(info), 0);
+    }
+    frameReady_ = true;
+}
+
+bool CameraSession::fetchFrame(bool singleShot) {
+    imaging::ImageBuffer* raw = images_.raw(preparedIndex_.load());
+    if (raw == nullptr || raw->empty()) {
+        return false;
+    }
+    const bool direct = isWholeFrame(cutRequest_) && raw->byteSize() >= deliveredFrame_.size();
+    uint8_t* destination = direct ? raw->pixels() : deliveredFrame_.data();
+    const int result = singleShot ? device_->FetchSingleShot(destination, 0, 0, 1)
+                                  : device_->FetchLatest(destination, 0, 0, 1);
+    if (result != 0) {
+        return false;
+    }
+    if (!direct) {
+        cutFrame(deliveredFrame_.data(), kSensorWidth, kSensorHeight, cutRequest_, raw->pixels());
+    }
+    return true;
+}
+
+void CameraSession::settleRawFrame(imaging::ImageBuffer& raw) const {
+    const imaging::ColourMode* mode = imaging::colourModeByIndex(preparedIndex_.load());
+    if (mode == nullptr) {
+        return;
+    }
+    const uint32_t packedRow = static_cast<uint32_t>(raw.width()) * raw.bytesPerPixel();
+    if (raw.stride() != packedRow) {
+        raw.ApplyRoutine(mode->spreadRows, raw, nullptr, 0, 0, nullptr, nullptr);
+    }
+    if (parameters_.mirrorH != 0) {
+        if (raw.bytesPerPixel() == 2) {
+            mirrorRows<uint16_t>(raw);
+        } else {
+            mirrorRows<uint8_t>(raw);
+        }
+    }
+}
+
+int32_t CameraSession::measureFrameRate() {
+    ++framesSinceMeasurement_;
+    const uint32_t elapsed = timeGetTime() - measurementTime_;
+    if (elapsed > 1000) {
+        const uint32_t elapsed2 = timeGetTime() - measurementTime_;
+        const uint32_t product = framesSinceMeasurement_ * 10000u;
+        streamingFrameRate_ = static_cast<int32_t>(
+            static_cast<double>(static_cast<int32_t>(product)) / static_cast<double>(elapsed2));
+        framesSinceMeasurement_ = 0;
+        measurementTime_ = timeGetTime();
+    }
+    return streamingFrameRate_.load();
+}
+
+imaging::PipelineSettings CameraSession::pipelineSettings(int32_t index) const {
+    const auto& p = parameters_;
+    imaging::PipelineSettings s;
+    s.colourModeIndex = index;
+    s.bayerMode = p.bayerMode;
+    s.mirrorVertical = p.mirrorV != 0;
+    s.brightness = p.brightness;
+    s.contrast = p.contrast;
+    s.hue = p.hue;
+    s.saturation = p.saturation;
+    s.sharpness = p.sharpness;
+    s.gamma = p.gamma;
+    s.gains = imaging::ColourGains{p.bayerGainRed, p.bayerGainGreen, p.bayerGainBlue};
+    s.autoWhiteBalance = p.bayerGainAuto != 0;
+    s.whiteBalanceOnce1 = p.whiteBalanceOnce1 != 0;
+    s.whiteBalanceOnce2 = p.whiteBalanceOnce2 != 0;
+    s.grayMode = p.grayMode;
+    s.grayGains = imaging::GraySiteValues{p.grayGainR, p.grayGainG1, p.grayGainG2, p.grayGainB};
+    s.grayOffsets =
+        imaging::GraySiteValues{p.grayOffsetR, p.grayOffsetG1, p.grayOffsetG2, p.grayOffsetB};
+    s.grayAutoCount = p.grayAutoCount;
+    s.iris = imaging::IrisInput{p.autoIris, p.globalGain, p.exposure, device_ != nullptr};
+    return s;
+}
+
+void CameraSession::runPipeline(int32_t index) {
+    applyPipelineResult(pipeline_.run(pipelineSettings(index), images_));
+}
+
+void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
+    auto& p = parameters_;
+    using Action = imaging::IrisDecision::Action;
+    switch (result.iris.action) {
+        case Action::ReportOff:
+            push(kNoError);
+            break;
+        case Action::ReportUnavailable:
+            push(kInvalidArgument);
+            break;
+        case Action::SetGain:
+            device_->SetGlobalGain(result.iris.value);
+            p.globalGain = result.iris.value;
+            break;
+        case Action::SetExposure:
+            if (p.exposure < result.iris.value) {
+                platform::sleepMs(1);
+            }
+            device_->SetExposure(result.iris.value);
+            p.exposure = result.iris.value;
+            break;
+        default:
+            break;
+    }
+    if (result.whiteBalance) {
+        p.bayerGainRed = result.whiteBalance->red;
+        p.bayerGainGreen = result.whiteBalance->green;
+        p.bayerGainBlue = result.whiteBalance->blue;
+    }
+    if (result.whiteBalanceRequestDone) {
+        p.bayerGainAuto = 0;
+        p.whiteBalanceOnce1 = 0;
+        p.whiteBalanceOnce2 = 0;
+    }
+    if (result.grayGains) {
+        p.grayGainR = result.grayGains->red;
+        p.grayGainG1 = result.grayGains->green1;
+        p.grayGainG2 = result.grayGains->green2;
+        p.grayGainB = result.grayGains->blue;
+    }
+    if (result.grayAutoCount) {
+        p.grayAutoCount = *result.grayAutoCount;
+    }
+}
+
+int CameraSession::copyOut(const imaging::ImageBuffer& image, int32_t topRowFirst,
+                           void* destination, int32_t size) {
+    const int64_t bytes = static_cast<int64_t>(image.byteSize());
+    if (bytes > size) {
+        const HWND callbackWindow = callbackWindow_.load();
+        if (callbackWindow != nullptr) {
+            PostMessageA(callbackWindow, kFrameNotification, 0, kMemoryProblem);
+        }
+        push(kMemoryProblem);
+        return 0;
+    }
+    auto* out = static_cast<uint8_t*>(destination);
+    const size_t stride = image.stride();
+    if (topRowFirst != 0) {
+        std::memcpy(out, image.pixels(), image.byteSize());
+        return 1;
+    }
+    for (int32_t row = 0; row < image.height(); ++row) {
+        std::memcpy(out + static_cast<size_t>(row) * stride, image.row(image.height() - 1 - row),
+                    stride);
+    }
+    return 1;
+}
+
+void CameraSession::withOutputImage(
+    const std::function<void(const imaging::ImageBuffer*)>& reader) {
+    std::lock_guard lock(frameLock_);
+    const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
+    reader(output != nullptr && !output->empty() ? output : nullptr);
+}
+
+}  // namespace tavrin::session

@@ -1,0 +1,160 @@
+// Streaming, single frames and the frame format: the operations behind the
+// exports, with the acquisition states that decide which may run.
+#include "imaging/colour_mode.h"
+#include "session/camera_session.h"
+
+namespace tavrin::session {
+
+namespace {
+
+constexpr uint32_t kCaptureDeviceTimeout = 5000;
+
+}  // namespace
+
+int CameraSession::startPreview() {
+    if (!device_) {
+        push(kNotReady);
+        return 0;
+    }
+    switch (state_.load()) {
+        case AcquisitionState::Streaming:
+            return 1;
+        case AcquisitionState::Capture:
+            push(kNotReady);
+            return 0;
+        case AcquisitionState::Stopped:
+            break;
+    }
+    if (prepare() == 0) {
+        return 0;
+    }
+    if (!startCaptureThread()) {
+        stopAcquisition();
+        push(kThreadFailed);
+        return 0;
+    }
+    device_->SetStreamOption(0);
+    device_->SetStreamOption(0);
+    if (device_->StartContinuous() != 0) {
+        stopAcquisition();
+        push(kDeviceCommandFailed);
+        return 0;
+    }
+    state_ = AcquisitionState::Streaming;
+    return 1;
+}
+
+int CameraSession::stopPreview() {
+    if (!device_) {
+        push(kNotReady);
+        return 0;
+    }
+    stopAcquisition();
+    return 1;
+}
+
+int CameraSession::capture() {
+    if (!device_) {
+        push(kNotReady);
+        return 0;
+    }
+    switch (state_.load()) {
+        case AcquisitionState::Streaming:
+            push(kNotReady);
+            return 0;
+        case AcquisitionState::Capture:
+            return 1;
+        case AcquisitionState::Stopped:
+            break;
+    }
+    deviceTimeout_ = kCaptureDeviceTimeout;
+    device_->SetDeviceTimeout(deviceTimeout_);
+    if (prepare() == 0) {
+        push(kNotReady);
+        return 0;
+    }
+    state_ = AcquisitionState::Capture;
+    return 1;
+}
+
+int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
+    if (!device_ || state_.load() == AcquisitionState::Streaming) {
+        push(kNotReady);
+        return 0;
+    }
+    if (state_.load() == AcquisitionState::Stopped && prepare() == 0) {
+        push(kNotReady);
+        return 0;
+    }
+    const int32_t index = preparedIndex_.load();
+    imaging::ImageBuffer* output = images_.output(index);
+    imaging::ImageBuffer* raw = images_.raw(index);
+    if (output == nullptr || raw == nullptr) {
+        push(kNotReady);
+        return 0;
+    }
+    device_->SetStreamOption(0);
+    device_->StartSingleShot();
+    std::lock_guard lock(frameLock_);
+    if (!fetchFrame(true)) {
+        if (const HWND window = callbackWindow_.load(); window != nullptr) {
+            PostMessageA(window, kFrameNotification, 0, kAcquisitionFailed);
+        }
+        push(kAcquisitionFailed);
+        return 0;
+    }
+    settleRawFrame(*raw);
+    runPipeline(index);
+    if (buffer != nullptr && size != 0 && copyOut(*output, topRowFirst, buffer, size) == 0) {
+        push(kMemoryProblem);
+        return 0;
+    }
+    frameReady_ = true;
+    return 1;
+}
+
+int CameraSession::getImage(void* buffer, int32_t size, int32_t topRowFirst) {
+    const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
+    if (!device_ || imaging::colourModeByIndex(colourModeIndex_.load()) == nullptr) {
+        push(kNotReady);
+        return 0;
+    }
+    std::lock_guard lock(frameLock_);
+    if (output == nullptr || output->empty() || buffer == nullptr) {
+        push(kMemoryProblem);
+        return 0;
+    }
+    if (!frameReady_) {
+        return 0;
+    }
+    if (copyOut(*output, topRowFirst, buffer, size) == 0) {
+        push(kMemoryProblem);
+        return 0;
+    }
+    frameReady_ = false;
+    return 1;
+}
+
+int CameraSession::setColorMode(int32_t bitsPerPixel) {
+    const int index = imaging::colourModeIndexForBits(bitsPerPixel);
+    if (index < 0) {
+        push(kInvalidArgument);
+        return 0;
+    }
+    colourModeIndex_ = index;
+    return 1;
+}
+
+int32_t CameraSession::getColorMode() const {
+    return imaging::bitsForColourModeIndex(colourModeIndex_.load());
+}
+
+int CameraSession::setWaitTime(int32_t milliseconds) {
+    if (milliseconds < 0) {
+        return 0;
+    }
+    waitTime_ = milliseconds;
+    return 1;
+}
+
+}  // namespace tavrin::session

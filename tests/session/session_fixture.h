@@ -1,0 +1,61 @@
+// A camera session opened through the exports against a simulated camera on
+// drive 2, in an isolated environment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "TavrinSdk.h"
+#include "sim/simulated_camera.h"
+#include "support/isolated_environment.h"
+
+namespace tavrin::testing {
+
+class SessionTest : public ::testing::Test {
+  protected:
+    // Options of the camera: a still scene without transfer time, paced by
+    // the test unless it asks for the sensor's pace.
+    static sim::SimulatedCamera::Options stillCamera(
+        sim::SimulatedCamera::Pacing pacing = sim::SimulatedCamera::Pacing::Immediate) {
+        sim::SimulatedCamera::Options options;
+        options.scene = sim::Scene::Kind::Still;
+        options.timing = sim::SimulatedCamera::Timing::instant();
+        options.pacing = pacing;
+        return options;
+    }
+
+    void attachCamera(sim::SimulatedCamera::Options options = stillCamera()) {
+        camera_.emplace(2, options);
+    }
+    // Opens the session and forgets the codes that opening queued.
+    TavrinCamera open() {
+        handle_ = Tavrin_Initialize(nullptr);
+        EXPECT_NE(handle_, 0u);
+        return handle_;
+    }
+    void clearErrors() {
+        while (Tavrin_GetLastError(handle_) != 0) {
+        }
+    }
+    std::vector<int32_t> takeErrors() {
+        std::vector<int32_t> codes;
+        for (int32_t code; (code = Tavrin_GetLastError(handle_)) != 0;) {
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    void TearDown() override {
+        if (handle_ != 0) {
+            Tavrin_Release(handle_);
+        }
+    }
+
+    IsolatedEnvironment environment_;
+    std::optional<sim::AttachedCamera> camera_;
+    TavrinCamera handle_ = 0;
+};
+
+}  // namespace tavrin::testing
