@@ -4,6 +4,7 @@
 #include "device/camera_identity.h"
 #include "device/fake_disk.h"
 #include "device/registry_scan.h"
+#include "platform/registry.h"
 
 namespace tavrin::device {
 namespace {
@@ -48,6 +49,32 @@ TEST(RegistryScan, LongDescriptionsAreBoundedAndNoDisksCountNothing) {
     // The words sit beyond the first 256 bytes: a bounded read never sees them.
     drives.attach(1, std::string(300, 'x') + "KORVEL USB3.0 730");
     EXPECT_EQ(countCamerasInRegistry("730"), 0);
+}
+
+// The disk enumeration key as the system may leave it.
+TEST(RegistryScan, SkipsWhatCannotBeReadAndCountsNothingWithoutAKey) {
+    using Key = platform::DiskEnumerationKey;
+    const std::string camera = "USBSTOR\\Disk&Ven_KORVEL&Prod_USB3.0_730QV&Rev_1.00";
+    const std::string longCamera = std::string(255 - 17, '-') + "KORVEL USB3.0 730";
+    struct Case {
+        const char* name;
+        Key key;
+        int32_t cameras;
+    } cases[] = {
+        {"no key", Key{false, std::nullopt, {}}, 0},
+        {"no count", Key{true, std::nullopt, {camera}}, 0},
+        {"count 0", Key{true, 0, {camera}}, 0},
+        {"missing entry skipped", Key{true, 3, {camera, std::nullopt, camera}}, 2},
+        {"count beyond entries", Key{true, 5, {camera}}, 1},
+        {"count below entries", Key{true, 1, {camera, camera}}, 1},
+        {"255 characters fit", Key{true, 1, {longCamera}}, 1},
+        {"longer than the buffer", Key{true, 1, {"x" + longCamera}}, 0},
+    };
+    for (const Case& c : cases) {
+        platform::overrideDiskEnumerationKey(c.key);
+        EXPECT_EQ(countCamerasInRegistry("730"), c.cameras) << c.name;
+    }
+    platform::overrideDiskEnumerationKey(std::nullopt);
 }
 
 TEST(CameraNames, AreNumberedFromOneWithTwoDigits) {

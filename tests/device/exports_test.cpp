@@ -7,6 +7,7 @@
 
 #include "TavrinSdk.h"
 #include "device/fake_disk.h"
+#include "device/private_registry.h"
 
 namespace tavrin::device {
 namespace {
@@ -30,6 +31,7 @@ std::vector<LPARAM> postedErrors() {
 
 class ExportsTest : public ::testing::Test {
   protected:
+    void SetUp() override { testing::startWithEmptyUserRegistry(); }
     void open(int cameras) {
         for (int i = 0; i < cameras; ++i) {
             disks_.push_back(drives_.attach(i + 1));

@@ -1,5 +1,7 @@
 // Keeps the device tests away from the user's registry file: the settings
 // root of this test program lives in a temporary file.
+#include "device/private_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <string>
 
 #include <unistd.h>
+
+#include "platform/registry.h"
 
 namespace {
 
@@ -20,6 +24,7 @@ class PrivateRegistry : public ::testing::Environment {
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(path_.string() + ".lock", ignored);
     }
 
   private:
@@ -30,3 +35,14 @@ class PrivateRegistry : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new PrivateRegistry);
 
 }  // namespace
+
+namespace tavrin::device::testing {
+
+void startWithEmptyUserRegistry() {
+    platform::flushUserRegistry();
+    std::error_code ignored;
+    std::filesystem::remove(platform::userRegistryPath(), ignored);
+    platform::reloadUserRegistry();
+}
+
+}  // namespace tavrin::device::testing
