@@ -81,13 +81,14 @@ BENCHMARK(BM_Demosaic8To32);
 BENCHMARK(BM_Demosaic16To48);
 BENCHMARK(BM_Demosaic16To64);
 
-// Keeps the time per iteration of each run for the ratio.
+// Keeps the processor time per iteration of each run for the ratio (the
+// wall time of a shared machine says more about the other processes).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

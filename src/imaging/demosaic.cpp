@@ -73,17 +73,19 @@ struct Job {
 // Sample depth: 8-bit bytes or 16-bit words with 10 significant bits.
 struct Bits8 {
     using Sample = uint8_t;
-    using Sum = uint16_t;  // h <= 4 x 255
+    using Pixel = uint32_t;  // a pixel of four samples
+    using Sum = uint16_t;    // h <= 4 x 255
     static constexpr int kSampleBytes = 1;
     static constexpr uint32_t kMax = 255;
+    static constexpr uint32_t kPrescale = 16;  // 3 h x 16 + h x 16 <= 65280
     static uint32_t load(const uint8_t* row, int32_t x) { return row[x]; }
     static void store(uint8_t* p, int channel, uint32_t v) { p[channel] = static_cast<uint8_t>(v); }
-    static uint8_t clampGreen(uint16_t g) { return static_cast<uint8_t>(g); }
-    // min(255, (s x gain) >> 11) for s = 3 near + far <= 4080 and gain <=
-    // 1024, as the high half of the 16-bit product (s << 4) x (2 gain).
+    static uint8_t clampGreen(uint8_t g) { return g; }
+    // min(255, (s x gain) >> 11) for a sum s <= 4080 held as 16 s and a
+    // gain <= 1024: the high half of the 16-bit product 16 s x 2 gain.
     static uint16_t gainOperand(uint32_t gain) { return static_cast<uint16_t>(2 * gain); }
-    static uint8_t scale(uint16_t nearSum, uint16_t farSum, uint16_t gain2) {
-        const auto s16 = static_cast<uint16_t>((3 * nearSum + farSum) << 4);
+    static uint8_t scale(uint16_t nearPart, uint16_t farPart, uint16_t gain2) {
+        const auto s16 = static_cast<uint16_t>(nearPart + farPart);
         const auto v = static_cast<uint16_t>((uint32_t{s16} * gain2) >> 16);
         return static_cast<uint8_t>(v > 255 ? 255 : v);
     }
@@ -91,17 +93,19 @@ struct Bits8 {
 
 struct Bits16 {
     using Sample = uint16_t;
+    using Pixel = uint64_t;
     using Sum = uint32_t;  // exact for any 16-bit input
     static constexpr int kSampleBytes = 2;
     static constexpr uint32_t kMax = 1023;
+    static constexpr uint32_t kPrescale = 1;
     static uint32_t load(const uint8_t* row, int32_t x) { return detail::loadWord(row + 2 * x); }
     static void store(uint8_t* p, int channel, uint32_t v) {
         detail::storeWord(p + 2 * channel, static_cast<uint16_t>(v));
     }
-    static uint16_t clampGreen(uint32_t g) { return static_cast<uint16_t>(std::min(kMax, g)); }
+    static uint16_t clampGreen(uint16_t g) { return g > kMax ? static_cast<uint16_t>(kMax) : g; }
     static uint32_t gainOperand(uint32_t gain) { return gain; }
-    static uint16_t scale(uint32_t nearSum, uint32_t farSum, uint32_t gain) {
-        return static_cast<uint16_t>(std::min(kMax, ((3 * nearSum + farSum) * gain) >> 11));
+    static uint16_t scale(uint32_t nearPart, uint32_t farPart, uint32_t gain) {
+        return static_cast<uint16_t>(std::min(kMax, ((nearPart + farPart) * gain) >> 11));
     }
 };
 
@@ -160,13 +164,13 @@ void writePixel(const Job& job, uint8_t* out, uint32_t blueSum, uint32_t green, 
     Depth::store(out, 2, std::min(Depth::kMax, (redSum * job.gainRed) >> 11));
 }
 
-// One output pixel with every neighbour index checked: the border pass.
+// One output pixel from the raw rows r - 2 .. r + 1 and the raw columns
+// x - 2 .. x + 1, given as already substituted indices.
 template <typename Depth>
-void borderPixel(const Job& job, int32_t r, int32_t x) {
+void checkedPixel(const Job& job, int32_t r, int32_t x, const uint8_t* const rows[4],
+                  const int32_t columns[4]) {
     const auto n = [&](int32_t dr, int32_t dc) {
-        const int32_t row = borderIndex(r + dr, job.height);
-        const int32_t column = borderIndex(x + dc, job.width);
-        return Depth::load(job.rawRow(row, Depth::kSampleBytes), column);
+        return Depth::load(rows[dr + 2], columns[dc + 2]);
     };
     const int32_t p = (r + job.rowPhase) & 1;
     const int32_t q = (x + job.columnPhase) & 1;
@@ -190,69 +194,47 @@ void borderPixel(const Job& job, int32_t r, int32_t x) {
     }
 }
 
-template <typename Depth>
-void borderPass(const Job& job) {
-    const int32_t w = job.width;
-    const int32_t h = job.height;
-    const auto rows = [&](int32_t first, int32_t last) {
-        for (int32_t r = std::max(first, 0); r <= std::min(last, h - 1); ++r) {
-            for (int32_t x = 0; x < w; ++x) {
-                borderPixel<Depth>(job, r, x);
-            }
-        }
-    };
-    const auto columns = [&](int32_t first, int32_t last) {
-        for (int32_t r = 0; r < h; ++r) {
-            for (int32_t x = std::max(first, 0); x <= std::min(last, w - 1); ++x) {
-                borderPixel<Depth>(job, r, x);
-            }
-        }
-    };
-    rows(0, 1);
-    rows(h - 2, h - 1);
-    columns(0, 1);
-    columns(w - 2, w - 1);
-}
-
-// Work rows of the interior pass, kept per thread so that a frame allocates
+// Work rows of the row engine, kept per thread so that a frame allocates
 // nothing once the first frame of its width has been done.
 template <typename Depth>
 struct Workspace {
     using Sample = typename Depth::Sample;
     using Sum = typename Depth::Sum;
-    std::vector<Sum> interpolated;  // four rows h, indexed by raw row mod 4
+    std::vector<Sum> nearRows;  // 3 h x prescale of four raw rows, by raw row mod 4
+    std::vector<Sum> farRows;   // h x prescale of the same rows
     std::vector<Sample> green;
-    std::vector<Sample> siteMask;  // all ones where q = 1
-    std::vector<Sample> rawCopy;   // aligned copies of two 16-bit raw rows
-    std::vector<Sample> packed;    // B, G, R of one row for 4-sample pixels
+    std::vector<Sample> siteMasks;  // two rows: all ones where q = 1, and where q = 0
+    std::vector<Sample> rawCopy;    // aligned copies of two 16-bit raw rows
+    std::vector<Sample> packed;     // B, G, R words of one row
 
     void resize(size_t n) {
-        interpolated.resize(4 * n);
+        nearRows.resize(4 * n);
+        farRows.resize(4 * n);
         green.resize(n);
-        siteMask.resize(n);
+        siteMasks.resize(2 * n);
         rawCopy.resize(2 * (n + 4));
         packed.resize(3 * n);
     }
-    Sum* row(int32_t raw, size_t n) {
-        return interpolated.data() + static_cast<size_t>(raw & 3) * n;
-    }
 };
 
-// h of one raw row over n interior columns; raw points at column 2. Where
-// mask is set the column is a colour site: h = 3 N(x) + N(x - 2); elsewhere
-// h = 3 N(x - 1) + N(x + 1). The mask picks the samples, so every column
-// runs the same arithmetic.
+// h of one raw row over the n columns 2 .. n + 1; raw points at column 2.
+// Where the mask is set the column is a colour site and h = 3 N(x) + N(x - 2),
+// elsewhere h = 3 N(x - 1) + N(x + 1): the mask picks the samples, so every
+// column runs the same arithmetic. Stored pre-multiplied as 3 h and h.
 template <typename Depth>
 void interpolateRow(const typename Depth::Sample* raw, const typename Depth::Sample* mask,
-                    typename Depth::Sample flip, typename Depth::Sum* h, size_t n) {
+                    const typename Depth::Sample* notMask, typename Depth::Sum* nearOut,
+                    typename Depth::Sum* farOut, size_t n) {
     using Sample = typename Depth::Sample;
     using Sum = typename Depth::Sum;
     for (size_t i = 0; i < n; ++i) {
-        const Sample m = static_cast<Sample>(mask[i] ^ flip);
-        const Sample nm = static_cast<Sample>(~m);
+        const Sample m = mask[i];
+        const Sample nm = notMask[i];
         const Sample nearSample = static_cast<Sample>((raw[i] & m) | (raw[i - 1] & nm));
         const Sample farSample = static_cast<Sample>((raw[i - 2] & m) | (raw[i + 1] & nm));
-        h[i] = static_cast<Sum>(3 * Sum{nearSample} + farSample);
+        const auto h = static_cast<Sum>((3 * Sum{nearSample} + farSample) * Depth::kPrescale);
+        nearOut[i] = static_cast<Sum>(3 * h);
+        farOut[i] = h;
     }
 }
 
@@ -260,22 +242,23 @@ void interpolateRow(const typename Depth::Sample* raw, const typename Depth::Sam
 // N(0,-1) and N(-1,0) on a colour site, N(-1,-1) and N(0,0) on a green site.
 template <typename Depth>
 void greenRow(const typename Depth::Sample* row, const typename Depth::Sample* above,
-              const typename Depth::Sample* mask, typename Depth::Sample flip,
+              const typename Depth::Sample* mask, const typename Depth::Sample* notMask,
               typename Depth::Sample* green, size_t n) {
     using Sample = typename Depth::Sample;
-    using Sum = typename Depth::Sum;
     for (size_t i = 0; i < n; ++i) {
-        const Sample m = static_cast<Sample>(mask[i] ^ flip);
-        const Sample nm = static_cast<Sample>(~m);
+        const Sample m = mask[i];
+        const Sample nm = notMask[i];
         const Sample left = static_cast<Sample>((row[i - 1] & m) | (above[i - 1] & nm));
         const Sample right = static_cast<Sample>((above[i] & m) | (row[i] & nm));
-        green[i] = Depth::clampGreen(static_cast<Sum>((Sum{left} + right) >> 1));
+        // (left + right) >> 1 without a carry out of the sample type.
+        const auto mean = static_cast<Sample>((left & right) + ((left ^ right) >> 1));
+        green[i] = Depth::clampGreen(mean);
     }
 }
 
-// Blue and red from the four interpolated rows, with the gains, interleaved
-// with green into kPixelSamples-sample pixels (channels 0 to 2 written).
-template <typename Depth, int kPixelSamples>
+// Blue and red (same = 3 h_near + h_far) with their gains, interleaved
+// with green into pixels of three samples.
+template <typename Depth>
 void combineRow(const typename Depth::Sum* blueNear, const typename Depth::Sum* blueFar,
                 const typename Depth::Sum* redNear, const typename Depth::Sum* redFar,
                 const typename Depth::Sample* green, const Job& job, typename Depth::Sample* out,
@@ -283,96 +266,210 @@ void combineRow(const typename Depth::Sum* blueNear, const typename Depth::Sum* 
     const auto gainBlue = Depth::gainOperand(job.gainBlue);
     const auto gainRed = Depth::gainOperand(job.gainRed);
     for (size_t i = 0; i < n; ++i) {
-        out[kPixelSamples * i] = Depth::scale(blueNear[i], blueFar[i], gainBlue);
-        out[kPixelSamples * i + 1] = green[i];
-        out[kPixelSamples * i + 2] = Depth::scale(redNear[i], redFar[i], gainRed);
+        out[3 * i] = Depth::scale(blueNear[i], blueFar[i], gainBlue);
+        out[3 * i + 1] = green[i];
+        out[3 * i + 2] = Depth::scale(redNear[i], redFar[i], gainRed);
     }
 }
 
+// The same into pixels of four samples whose fourth sample keeps its value:
+// each pixel is read and written whole (one 32- or 64-bit word), so the loop
+// has no gaps.
 template <typename Depth>
-void emitRow(const Job& job, int32_t r, const typename Depth::Sum* blueNear,
-             const typename Depth::Sum* blueFar, const typename Depth::Sum* redNear,
-             const typename Depth::Sum* redFar, Workspace<Depth>& work, size_t n) {
-    using Sample = typename Depth::Sample;
-    uint8_t* out = job.outRow(r) + 2 * static_cast<size_t>(job.dstBytesPerPixel);
-    if constexpr (std::is_same_v<Sample, uint8_t>) {
-        if (job.dstBytesPerPixel == 3) {
-            combineRow<Depth, 3>(blueNear, blueFar, redNear, redFar, work.green.data(), job, out,
-                                 n);
-            return;
-        }
-    }
-    // Word samples go through an aligned row (the destination is byte
-    // memory), and 4-sample pixels keep their fourth sample: only the first
-    // three of each pixel are copied out.
-    combineRow<Depth, 3>(blueNear, blueFar, redNear, redFar, work.green.data(), job,
-                         work.packed.data(), n);
-    const size_t pixelBytes = job.dstBytesPerPixel;
-    constexpr size_t kCopied = 3 * sizeof(Sample);
-    if (pixelBytes == kCopied) {
-        std::memcpy(out, work.packed.data(), n * kCopied);
-        return;
-    }
+void combineWithFourth(const typename Depth::Sum* blueNear, const typename Depth::Sum* blueFar,
+                       const typename Depth::Sum* redNear, const typename Depth::Sum* redFar,
+                       const typename Depth::Sample* green, const Job& job, uint8_t* out,
+                       size_t n) {
+    using Pixel = typename Depth::Pixel;
+    constexpr unsigned kBits = 8 * sizeof(typename Depth::Sample);
+    constexpr Pixel kFourth = Pixel{static_cast<typename Depth::Sample>(~0u)} << (3 * kBits);
+    const auto gainBlue = Depth::gainOperand(job.gainBlue);
+    const auto gainRed = Depth::gainOperand(job.gainRed);
     for (size_t i = 0; i < n; ++i) {
-        std::memcpy(out + i * pixelBytes, work.packed.data() + 3 * i, kCopied);
+        Pixel pixel;
+        std::memcpy(&pixel, out + i * sizeof(Pixel), sizeof(Pixel));
+        pixel = (pixel & kFourth) | Pixel{Depth::scale(blueNear[i], blueFar[i], gainBlue)} |
+                (Pixel{green[i]} << kBits) |
+                (Pixel{Depth::scale(redNear[i], redFar[i], gainRed)} << (2 * kBits));
+        std::memcpy(out + i * sizeof(Pixel), &pixel, sizeof(Pixel));
     }
 }
 
+// Computes output rows over the columns 2 .. w - 3, whole rows at a time,
+// from four raw rows whose h have been interpolated into its slots.
 template <typename Depth>
-void interiorPass(const Job& job) {
+class RowEngine {
+  public:
     using Sample = typename Depth::Sample;
     using Sum = typename Depth::Sum;
-    const int32_t w = job.width;
-    const int32_t h = job.height;
-    if (w < 5 || h < 5) {
-        return;
-    }
-    // Interior columns 2 .. w - 3 and rows 2 .. h - 3.
-    const size_t n = static_cast<size_t>(w - 4);
-    thread_local Workspace<Depth> work;
-    work.resize(n);
-    constexpr Sample kAllOnes = static_cast<Sample>(~Sample{0});
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t x = static_cast<int32_t>(i) + 2;
-        work.siteMask[i] = ((x + job.columnPhase) & 1) != 0 ? kAllOnes : Sample{0};
+    static constexpr Sample kAllOnes = static_cast<Sample>(~Sample{0});
+
+    // Needs a frame of at least 5 x 5.
+    RowEngine(const Job& job, Workspace<Depth>& work)
+        : job_(job), work_(work), n_(static_cast<size_t>(job.width - 4)) {
+        work_.resize(n_);
+        for (size_t i = 0; i < n_; ++i) {
+            const int32_t x = static_cast<int32_t>(i) + 2;
+            const bool odd = ((x + job.columnPhase) & 1) != 0;
+            work_.siteMasks[i] = odd ? kAllOnes : Sample{0};
+            work_.siteMasks[n_ + i] = odd ? Sample{0} : kAllOnes;
+        }
     }
 
-    // Raw row r from column 2 on, so that [-2] .. [n + 1] can be read.
-    // 16-bit rows are copied into aligned words first.
-    const auto rawAt = [&](int32_t r, int slot) -> const Sample* {
-        const uint8_t* row = job.rawRow(r, Depth::kSampleBytes);
+    // h of raw row index into slot (0 to 3).
+    void interpolate(int32_t index, int slot) {
+        interpolateRow<Depth>(raw(index, 0), colourSites(index), greenSites(index), nearRow(slot),
+                              farRow(slot), n_);
+    }
+
+    // Output row r from the slots holding raw rows r - 2, r - 1, r, r + 1 and
+    // the raw row indices r and r - 1 (substituted at the borders).
+    void emit(int32_t r, int32_t rowIndex, int32_t aboveIndex, int slotM2, int slotM1, int slot0,
+              int slotP1) {
+        greenRow<Depth>(raw(rowIndex, 0), raw(aboveIndex, 1), colourSites(r), greenSites(r),
+                        work_.green.data(), n_);
+        // Row r carries blue when its phase is 0 ("same" is blue), else red.
+        if (((r + job_.rowPhase) & 1) == 0) {
+            write(r, nearRow(slot0), farRow(slotM2), nearRow(slotM1), farRow(slotP1));
+        } else {
+            write(r, nearRow(slotM1), farRow(slotP1), nearRow(slot0), farRow(slotM2));
+        }
+    }
+
+  private:
+    Sum* nearRow(int slot) { return work_.nearRows.data() + static_cast<size_t>(slot) * n_; }
+    Sum* farRow(int slot) { return work_.farRows.data() + static_cast<size_t>(slot) * n_; }
+
+    // Colour sites of a row of phase p are the columns with q != p: a mask of
+    // all ones there, and its complement.
+    const Sample* colourSites(int32_t r) const {
+        return work_.siteMasks.data() + (((r + job_.rowPhase) & 1) != 0 ? n_ : 0);
+    }
+    const Sample* greenSites(int32_t r) const {
+        return work_.siteMasks.data() + (((r + job_.rowPhase) & 1) != 0 ? 0 : n_);
+    }
+
+    // Raw row from column 2 on, so that [-2] .. [n + 1] can be read. 16-bit
+    // rows are first copied into aligned words (one of two copy slots).
+    const Sample* raw(int32_t index, int copySlot) {
+        const uint8_t* row = job_.rawRow(index, Depth::kSampleBytes);
         if constexpr (std::is_same_v<Sample, uint8_t>) {
-            (void)slot;
+            (void)copySlot;
             return row + 2;
         } else {
-            Sample* copy = work.rawCopy.data() + static_cast<size_t>(slot) * (n + 4);
-            std::memcpy(copy, row, (n + 4) * sizeof(Sample));
+            Sample* copy = work_.rawCopy.data() + static_cast<size_t>(copySlot) * (n_ + 4);
+            std::memcpy(copy, row, (n_ + 4) * sizeof(Sample));
             return copy + 2;
         }
-    };
-    // Colour sites of a row of phase p are the columns with q != p.
-    const auto flipFor = [&](int32_t r) -> Sample {
-        return ((r + job.rowPhase) & 1) != 0 ? kAllOnes : Sample{0};
-    };
-    const auto interpolate = [&](int32_t r) {
-        interpolateRow<Depth>(rawAt(r, 0), work.siteMask.data(), flipFor(r), work.row(r, n), n);
-    };
-    interpolate(0);
-    interpolate(1);
-    interpolate(2);
-    for (int32_t r = 2; r <= h - 3; ++r) {
-        interpolate(r + 1);
-        greenRow<Depth>(rawAt(r, 0), rawAt(r - 1, 1), work.siteMask.data(), flipFor(r),
-                        work.green.data(), n);
-        const Sum* same = work.row(r, n);
-        const Sum* sameFar = work.row(r - 2, n);
-        const Sum* cross = work.row(r - 1, n);
-        const Sum* crossFar = work.row(r + 1, n);
-        // Row r carries blue when its phase is 0.
-        if (((r + job.rowPhase) & 1) == 0) {
-            emitRow<Depth>(job, r, same, sameFar, cross, crossFar, work, n);
+    }
+
+    void write(int32_t r, const Sum* blueNear, const Sum* blueFar, const Sum* redNear,
+               const Sum* redFar) {
+        uint8_t* out = job_.outRow(r) + 2 * static_cast<size_t>(job_.dstBytesPerPixel);
+        const Sample* green = work_.green.data();
+        if (job_.dstBytesPerPixel == 4 * sizeof(Sample)) {
+            combineWithFourth<Depth>(blueNear, blueFar, redNear, redFar, green, job_, out, n_);
+        } else if constexpr (std::is_same_v<Sample, uint8_t>) {
+            combineRow<Depth>(blueNear, blueFar, redNear, redFar, green, job_, out, n_);
         } else {
-            emitRow<Depth>(job, r, cross, crossFar, same, sameFar, work, n);
+            // Words are formed in an aligned row: the destination is byte memory.
+            combineRow<Depth>(blueNear, blueFar, redNear, redFar, green, job_, work_.packed.data(),
+                              n_);
+            std::memcpy(out, work_.packed.data(), n_ * 3 * sizeof(Sample));
+        }
+    }
+
+    const Job& job_;
+    Workspace<Depth>& work_;
+    size_t n_;
+};
+
+template <typename Depth>
+Workspace<Depth>& workspace() {
+    thread_local Workspace<Depth> work;
+    return work;
+}
+
+// Rows 2 .. h - 3, columns 2 .. w - 3: every neighbour is inside the frame.
+// Each raw row is interpolated once into a ring of four slots.
+template <typename Depth>
+void interiorPass(const Job& job) {
+    const int32_t h = job.height;
+    if (job.width < 5 || h < 5) {
+        return;
+    }
+    RowEngine<Depth> engine(job, workspace<Depth>());
+    for (int32_t r = 0; r < 3; ++r) {
+        engine.interpolate(r, r & 3);
+    }
+    for (int32_t r = 2; r <= h - 3; ++r) {
+        engine.interpolate(r + 1, (r + 1) & 3);
+        engine.emit(r, r, r - 1, (r - 2) & 3, (r - 1) & 3, r & 3, (r + 1) & 3);
+    }
+}
+
+// Rows 0, 1, h - 2, h - 1 (all columns) and columns 0, 1, w - 2, w - 1 (all
+// rows). The middle of the border rows runs through the row engine with
+// substituted raw rows; the border columns pixel by pixel.
+template <typename Depth>
+void borderPass(const Job& job) {
+    const int32_t w = job.width;
+    const int32_t h = job.height;
+    const bool engineFits = w >= 5 && h >= 5;
+    // Substituted neighbour indices: raw rows of output row r, and raw
+    // columns of output column x, for the offsets -2 .. +1.
+    const auto neighbourRows = [&](int32_t r, const uint8_t* rows[4]) {
+        for (int32_t d = -2; d <= 1; ++d) {
+            rows[d + 2] = job.rawRow(borderIndex(r + d, h), Depth::kSampleBytes);
+        }
+    };
+    const auto neighbourColumns = [&](int32_t x, int32_t columns[4]) {
+        for (int32_t d = -2; d <= 1; ++d) {
+            columns[d + 2] = borderIndex(x + d, w);
+        }
+    };
+    const auto checkedRange = [&](int32_t r, int32_t firstColumn, int32_t lastColumn) {
+        const uint8_t* rows[4];
+        neighbourRows(r, rows);
+        for (int32_t x = std::max(firstColumn, 0); x <= std::min(lastColumn, w - 1); ++x) {
+            int32_t columns[4];
+            neighbourColumns(x, columns);
+            checkedPixel<Depth>(job, r, x, rows, columns);
+        }
+    };
+    const int32_t borderRows[] = {0, 1, h - 2, h - 1};
+    if (engineFits) {
+        RowEngine<Depth> engine(job, workspace<Depth>());
+        for (const int32_t r : borderRows) {
+            for (int slot = 0; slot < 4; ++slot) {
+                engine.interpolate(borderIndex(r - 2 + slot, h), slot);
+            }
+            engine.emit(r, r, borderIndex(r - 1, h), 0, 1, 2, 3);
+        }
+    } else {
+        for (const int32_t r : borderRows) {
+            if (r >= 0 && r < h) {
+                checkedRange(r, 0, w - 1);
+            }
+        }
+    }
+    // Columns 0, 1, w - 2, w - 1 of every row (fewer in narrow frames).
+    int32_t borderColumns[4];
+    int32_t columnCount = 0;
+    for (const int32_t x : {0, 1, w - 2, w - 1}) {
+        if (x >= 0 && x < w && (columnCount == 0 || x > borderColumns[columnCount - 1])) {
+            borderColumns[columnCount++] = x;
+        }
+    }
+    int32_t columns[4][4];
+    for (int32_t c = 0; c < columnCount; ++c) {
+        neighbourColumns(borderColumns[c], columns[c]);
+    }
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* rows[4];
+        neighbourRows(r, rows);
+        for (int32_t c = 0; c < columnCount; ++c) {
+            checkedPixel<Depth>(job, r, borderColumns[c], rows, columns[c]);
         }
     }
 }
