@@ -9,10 +9,6 @@
 #include "platform/host_disk.h"
 #include "platform/host_disk_list.h"
 
-// The simulated camera's registration, when the program contains it. The
-// reference is weak so that the platform links without the simulated camera.
-extern "C" __attribute__((weak)) void tavrin_register_simulated_camera();
-
 namespace tavrin::platform {
 
 namespace {
@@ -48,13 +44,15 @@ DriveTable& table() {
     return *instance;
 }
 
+// Registers the simulated camera's factory before TAVRIN_SIM_CAMERAS is first
+// looked at. A static initializer in the simulated camera's own file would not
+// do: a program linked from the static archive takes only the archive members
+// that something refers to, and an unmodified application refers to nothing
+// of the simulated camera. This call is that reference, so every program that
+// uses the drive table contains the simulated camera, however it is linked.
 void callSimulatedCameraHook() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (tavrin_register_simulated_camera != nullptr) {
-            tavrin_register_simulated_camera();
-        }
-    });
+    std::call_once(once, [] { tavrin_register_simulated_camera(); });
 }
 
 std::string trimmed(const std::string& text) {

@@ -129,6 +129,21 @@ TEST_F(EnvironmentDrives, MappedFilesOpenAsDrives) {
     EXPECT_EQ(readThroughHandle(1, 0, 1), "<no drive>");
 }
 
+TEST_F(EnvironmentDrives, TheSimulatedCameraAnswersAtTheNamedDrives) {
+    // The drive table registered the simulated camera on its first use; a
+    // test before this one may have replaced it, so register it again.
+    tavrin_register_simulated_camera();
+    useEnvironment("", "5");
+    auto camera = driveAt(5);
+    ASSERT_NE(camera, nullptr);
+    const std::string name = camera->enumerationName();
+    for (const char* word : {"KORVEL", "USB3.0", "730"}) {
+        EXPECT_NE(name.find(word), std::string::npos) << name;
+    }
+    EXPECT_EQ(name.find("DS"), std::string::npos) << name;
+    EXPECT_EQ(readThroughHandle(5, 0x20000, 512).substr(0, 21), "KORVEL USB 3.0 Camera");
+}
+
 TEST_F(EnvironmentDrives, SimulatedCamerasComeFromTheRegisteredFactory) {
     // Whatever the program registered is replaced by a stand-in here.
     setSimulatedCameraFactory({});
