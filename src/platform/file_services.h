@@ -1,6 +1,20 @@
 // File services: one file position per handle, absolute seeks, whole
 // transfers. "\\.\PhysicalDrive%d" opens a drive of the drive table (a host
 // disk or a simulated camera); any other name opens an ordinary file.
+//
+// - Handles are numbers from a table, never pointers: a closed, stale or
+//   made-up handle makes every function fail. CloseHandle closes files only.
+// - Each handle has its own position; calls on one handle are serialised and
+//   different handles may be used from different threads at once.
+// - A drive opens only with OPEN_EXISTING. Its transfers are whole: a read or
+//   write that fails, or passes the end of the disk, reports failure with 0
+//   bytes counted and leaves the position where it was.
+// - An ordinary file follows the creation dispositions; a read at its end
+//   succeeds with fewer bytes (0 at the end). Share modes are not enforced.
+// - SetFilePointer without a high part refuses positions that do not fit
+//   below INVALID_SET_FILE_POINTER; a refused seek leaves the position.
+// - ReadFile and WriteFile set *bytesRead / *bytesWritten to the bytes
+//   transferred; overlapped transfers are not supported and fail.
 #pragma once
 
 #include "platform/win_types.h"
