@@ -37,10 +37,12 @@ BOOL DeleteDC(HDC dc);
 UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
 
-// Copies a rectangle with SRCCOPY (the only raster operation supported),
-// converting between depths: an 8-bit source expands through its palette; an
-// 8-bit destination gets the nearest palette entry. Both rectangles are
-// clipped to their surfaces.
+// Copies a rectangle with SRCCOPY (the only raster operation supported).
+// Between equal depths pixels are copied as they are (8-bit ones as palette
+// indices); otherwise they convert through B, G, R: an 8-bit source expands
+// through its palette, an 8-bit destination gets the nearest palette entry,
+// 16 bits are 5-5-5, and a 32-bit destination gets a fourth byte 0. Both
+// rectangles are clipped to their surfaces.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop);
 

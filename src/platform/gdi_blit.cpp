@@ -1,6 +1,7 @@
 // BitBlt and StretchBlt between device contexts: nearest-neighbour copies
 // with mirroring, clipping and conversion between 8 (palette), 16 (5-5-5),
 // 24 and 32-bit pixels.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -171,6 +172,72 @@ void encodeRow(const SurfaceView& view, uint8_t* out, const uint8_t* bgr, size_t
     }
 }
 
+// B, G, R, 0 of each palette entry as one 32-bit value.
+std::array<uint32_t, 256> packedPalette(const SurfaceView& view) {
+    std::array<uint32_t, 256> packed{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        packed[i] = view.colours != nullptr
+                        ? view.colours[i].rgbBlue | (view.colours[i].rgbGreen << 8) |
+                              (view.colours[i].rgbRed << 16)
+                        : i * 0x010101u;
+    }
+    return packed;
+}
+
+// Conversions of whole unscaled rows for the pairs the preview and the
+// recorder use; false for the pairs left to the general path. 3-byte pixels
+// move as 4-byte words where the fourth byte is still inside the row (every
+// pixel but the last): the extra byte read is dropped, the extra byte
+// written is overwritten by the next pixel.
+bool convertRowDirect(const SurfaceView& src, const uint8_t* in, const SurfaceView& dst,
+                      uint8_t* out, size_t n, const std::array<uint32_t, 256>& palette) {
+    if (n == 0) {
+        return true;
+    }
+    const size_t last = n - 1;
+    const auto put3 = [](uint8_t* p, uint32_t v) {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+    };
+    const auto get3 = [](const uint8_t* p) -> uint32_t {
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    };
+    switch (src.bitsPerPixel * 100 + dst.bitsPerPixel) {
+        case 2432:
+            for (size_t i = 0; i < last; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + 3 * i, 4);
+                v &= 0xFFFFFFu;
+                std::memcpy(out + 4 * i, &v, 4);
+            }
+            {
+                const uint32_t v = get3(in + 3 * last);
+                std::memcpy(out + 4 * last, &v, 4);
+            }
+            return true;
+        case 3224:
+            for (size_t i = 0; i < last; ++i) {
+                std::memcpy(out + 3 * i, in + 4 * i, 4);
+            }
+            put3(out + 3 * last, get3(in + 4 * last));
+            return true;
+        case 832:
+            for (size_t i = 0; i < n; ++i) {
+                std::memcpy(out + 4 * i, &palette[in[i]], 4);
+            }
+            return true;
+        case 824:
+            for (size_t i = 0; i < last; ++i) {
+                std::memcpy(out + 3 * i, &palette[in[i]], 4);
+            }
+            put3(out + 3 * last, palette[in[last]]);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool contiguous(const std::vector<int32_t>& columns) {
     for (size_t i = 1; i < columns.size(); ++i) {
         if (columns[i] != columns[i - 1] + 1) {
@@ -190,7 +257,10 @@ void copyPixels(const SurfaceView& dst, int x, int y, int width, int height, con
     const size_t n = columns.source.size();
     const size_t dstBytes = dst.bitsPerPixel / 8;
     const size_t srcBytes = src.bitsPerPixel / 8;
-    const bool rawCopy = dst.bitsPerPixel == src.bitsPerPixel && contiguous(columns.source);
+    // Same depth: pixels are copied as they are (8-bit ones as indices);
+    // otherwise they go through B, G, R.
+    const bool sameDepth = dst.bitsPerPixel == src.bitsPerPixel;
+    const bool unscaled = contiguous(columns.source);
 
     // A blit within one surface reads from a snapshot so that it never reads
     // what it has already written.
@@ -201,15 +271,22 @@ void copyPixels(const SurfaceView& dst, int x, int y, int width, int height, con
         source.pixels = snapshot.data();
     }
 
-    std::vector<uint8_t> bgr(rawCopy ? 0 : 3 * n);
+    std::vector<uint8_t> bgr(sameDepth ? 0 : 3 * n);
+    const std::array<uint32_t, 256> palette = packedPalette(source);
     PaletteMatcher matcher(dst.colours);
     for (size_t i = 0; i < rows.source.size(); ++i) {
         const int32_t dstRow = static_cast<int32_t>(rows.first + static_cast<int64_t>(i));
         uint8_t* out = rowOf(dst, dstRow) + static_cast<size_t>(columns.first) * dstBytes;
         const uint8_t* in = rowOf(source, rows.source[i]);
-        if (rawCopy) {
-            std::memcpy(out, in + static_cast<size_t>(columns.source[0]) * srcBytes, n * dstBytes);
-        } else {
+        const uint8_t* first = in + static_cast<size_t>(columns.source[0]) * srcBytes;
+        if (sameDepth && unscaled) {
+            std::memcpy(out, first, n * dstBytes);
+        } else if (sameDepth) {
+            for (size_t c = 0; c < n; ++c) {
+                std::memcpy(out + c * dstBytes,
+                            in + static_cast<size_t>(columns.source[c]) * srcBytes, dstBytes);
+            }
+        } else if (!unscaled || !convertRowDirect(source, first, dst, out, n, palette)) {
             decodeRow(source, in, columns.source, bgr.data());
             encodeRow(dst, out, bgr.data(), n, matcher);
         }

@@ -19,8 +19,10 @@ Handle handleOf(uintptr_t key) {
 }  // namespace
 
 ObjectTable& ObjectTable::instance() {
-    static ObjectTable table;
-    return table;
+    // Never destroyed: image buffers owned by objects with static lifetime
+    // may still release their handles while the process exits.
+    static ObjectTable* const table = new ObjectTable;
+    return *table;
 }
 
 ObjectTable::ObjectTable() {

@@ -284,6 +284,50 @@ TEST(BitBlt, ConvertsBetweenDepths) {
     EXPECT_EQ(gray.row(0)[1], 117);  // (200, 100, 50): the mean 116.7
 }
 
+// Whole rows take a direct path, scaled or mirrored ones a general one:
+// both give the same pixels.
+TEST(BitBlt, DirectAndGeneralPathsAgree) {
+    for (const WORD bits : {8, 24, 32}) {
+        for (const LONG width : {1, 2, 5, 8}) {
+            Dib source(width, 3, bits);
+            for (size_t i = 0; i < source.bytes(); ++i) {
+                source.pixels()[i] = static_cast<uint8_t>(i * 37 + 11);
+            }
+            for (const WORD target : {24, 32}) {
+                Dib direct(width, 3, target);
+                Dib general(width, 3, target);
+                ASSERT_TRUE(BitBlt(direct.dc(), 0, 0, width, 3, source.dc(), 0, 0, SRCCOPY));
+                // Mirrored twice: the same picture through the general path.
+                Dib mirrored(width, 3, bits);
+                ASSERT_TRUE(StretchBlt(mirrored.dc(), 0, 0, width, 3, source.dc(), width, 0, -width,
+                                       3, SRCCOPY));
+                ASSERT_TRUE(StretchBlt(general.dc(), 0, 0, width, 3, mirrored.dc(), width, 0,
+                                       -width, 3, SRCCOPY));
+                const size_t pixelBytes = target / 8;
+                for (LONG r = 0; r < 3; ++r) {
+                    for (LONG x = 0; x < width; ++x) {
+                        for (size_t c = 0; c < pixelBytes; ++c) {
+                            ASSERT_EQ(direct.row(r)[x * pixelBytes + c],
+                                      general.row(r)[x * pixelBytes + c])
+                                << bits << " to " << target << " bits, width " << width << ", row "
+                                << r << ", column " << x << ", byte " << c;
+                        }
+                    }
+                    // Nothing written past the pixels of a row.
+                    for (size_t i = width * pixelBytes; i < strideOf(width, target); ++i) {
+                        ASSERT_EQ(direct.row(r)[i], 0) << "padding of row " << r;
+                    }
+                }
+                if (bits != 8) {
+                    for (LONG x = 0; x < width; ++x) {
+                        ASSERT_EQ(direct.row(1)[x * pixelBytes], source.row(1)[x * (bits / 8)]);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(BitBlt, ClipsToBothBitmapsAndRefusesOtherOperations) {
     auto source = numberedGray(4, 4);
     Dib dest(3, 3, 8);
