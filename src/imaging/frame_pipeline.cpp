@@ -80,7 +80,72 @@ void thenApply(Table& combined, const Table& next) {
     }
 }
 
+// The routines of one sample depth, for the adjustment stages.
+struct Form8 {
+    using Table = ToneTable8;
+    static Table contrast(int c, bool) { return contrastTable8(c); }
+    static Table brightness(int b) { return brightnessTable8(b); }
+    // A table that is an exact scaling (brightness alone, mostly) is applied by arithmetic.
+    static bool lookup(ImageBuffer& o, const Table& t) {
+        if (const std::optional<ScaleTable8> scale = exactScaleOf(t.data())) {
+            return applyScale8(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
+                               *scale);
+        }
+        return applyLookup8(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
+                            t.data());
+    }
+    static bool hue(ImageBuffer& o, int hue, int saturation, const Table* then) {
+        return hueSaturation8(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(), hue,
+                              saturation, then != nullptr ? then->data() : nullptr);
+    }
+    // A following table that is an exact scaling (as most brightness tables are) runs as its
+    // own vectorised pass, which costs less than looking up while sharpening.
+    static bool sharpen(const ImageBuffer& src, ImageBuffer& o, int s, const Table* then) {
+        const std::optional<ScaleTable8> scale =
+            then != nullptr ? exactScaleOf(then->data()) : std::nullopt;
+        const uint8_t* lookup = then != nullptr && !scale ? then->data() : nullptr;
+        bool ok = sharpen8(src.pixels(), src.stride(), o.pixels(), o.stride(), o.width(),
+                           o.height(), o.bytesPerPixel(), s, lookup);
+        if (scale) {
+            ok = applyScale8(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
+                             *scale) &&
+                 ok;
+        }
+        return ok;
+    }
+};
+
+struct Form10 {
+    using Table = ToneTable10;
+    static Table contrast(int c, bool monochromeMosaic) {
+        return contrastTable10(contrastValueFor10Bit(c, monochromeMosaic));
+    }
+    static Table brightness(int b) { return brightnessTable10(b); }
+    static bool lookup(ImageBuffer& o, const Table& t) {
+        return applyLookup10(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
+                             t.data());
+    }
+    static bool hue(ImageBuffer& o, int hue, int saturation, const Table* then) {
+        return hueSaturation10(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
+                               hue, saturation, then != nullptr ? then->data() : nullptr);
+    }
+    static bool sharpen(const ImageBuffer& src, ImageBuffer& o, int s, const Table* then) {
+        return sharpen10(src.pixels(), src.stride(), o.pixels(), o.stride(), o.width(), o.height(),
+                         o.bytesPerPixel(), s, then != nullptr ? then->data() : nullptr);
+    }
+};
+
 }  // namespace
+
+template <>
+const ToneTable8& FramePipeline::gamma<ToneTable8>(int value) {
+    return gamma8(value);
+}
+
+template <>
+const ToneTable10& FramePipeline::gamma<ToneTable10>(int value) {
+    return gamma10(value);
+}
 
 const ToneTable8& FramePipeline::gamma8(int gamma) {
     if (gammaCache_.gamma8 != gamma) {
@@ -162,115 +227,87 @@ PipelineResult FramePipeline::run(const PipelineSettings& settings, ImageSet& im
     }
 
     // 5. to 9. Adjustments in place on the output image.
-    ImageBuffer& scratch = images.buffer(ImageSlot::Scratch);
-    const bool tenBit =
-        mode->adjustForm == SampleForm::Single10 || mode->adjustForm == SampleForm::Channels10;
-    if (mode->hueSaturation && (settings.hue != 0 || settings.saturation != 0)) {
-        if (tenBit) {
-            hueSaturation10(output.pixels(), output.stride(), output.width(), output.height(),
-                            output.bytesPerPixel(), settings.hue, settings.saturation);
-        } else {
-            hueSaturation8(output.pixels(), output.stride(), output.width(), output.height(),
-                           output.bytesPerPixel(), settings.hue, settings.saturation);
-        }
-    }
-    result.converted =
-        tenBit ? adjust10(settings, output, scratch, mode->adjustForm == SampleForm::Single10)
-               : adjust8(settings, output, scratch);
+    result.converted = adjustOutput(settings, *mode, images);
     return result;
 }
 
-bool FramePipeline::adjust8(const PipelineSettings& settings, ImageBuffer& output,
-                            ImageBuffer& scratch) {
-    const bool gammaOn = settings.gamma != kGammaIdentity;
-    const bool contrastOn = settings.contrast != 0;
-    const bool sharpnessOn = settings.sharpness != 0;
-    const bool brightnessOn = settings.brightness != 0;
-    uint8_t* pixels = output.pixels();
-    const size_t stride = output.stride();
-    const int w = output.width();
-    const int h = output.height();
-    const int bpp = output.bytesPerPixel();
-
-    // Gamma, contrast and (without sharpening in between) brightness as one table.
-    ToneTable8 tones = identityTable<ToneTable8>();
-    bool tonesUsed = false;
-    if (gammaOn) {
-        tones = gamma8(settings.gamma);
-        tonesUsed = true;
+bool FramePipeline::adjustOutput(const PipelineSettings& settings, ImageSet& images) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ColourMode* mode = colourModeByIndex(settings.colourModeIndex);
+    if (mode == nullptr) {
+        return false;
     }
-    if (contrastOn) {
-        thenApply(tones, contrastTable8(settings.contrast));
-        tonesUsed = true;
+    const ImageBuffer& output = images.buffer(mode->output);
+    if (output.empty() || output.bitsPerPixel() != mode->bitsPerPixel) {
+        return false;
     }
-    if (brightnessOn && !sharpnessOn) {
-        thenApply(tones, brightnessTable8(settings.brightness));
-        tonesUsed = true;
-    }
-    bool ok = true;
-    if (tonesUsed) {
-        ok = applyLookup8(pixels, stride, w, h, bpp, tones.data()) && ok;
-    }
-    if (sharpnessOn) {
-        if (fitsAsCopy(scratch, output)) {
-            std::memcpy(scratch.pixels(), pixels, output.byteSize());
-            ok = sharpen8(scratch.pixels(), scratch.stride(), pixels, stride, w, h, bpp,
-                          settings.sharpness) &&
-                 ok;
-        } else {
-            ok = false;
-        }
-        if (brightnessOn) {
-            const ToneTable8 brightness = brightnessTable8(settings.brightness);
-            ok = applyLookup8(pixels, stride, w, h, bpp, brightness.data()) && ok;
-        }
-    }
-    return ok;
+    return adjustOutput(settings, *mode, images);
 }
 
-bool FramePipeline::adjust10(const PipelineSettings& settings, ImageBuffer& output,
-                             ImageBuffer& scratch, bool monochromeMosaic) {
+bool FramePipeline::adjustOutput(const PipelineSettings& settings, const ColourMode& mode,
+                                 ImageSet& images) {
+    ImageBuffer& output = images.buffer(mode.output);
+    ImageBuffer& scratch = images.buffer(ImageSlot::Scratch);
+    const bool hueOn = mode.hueSaturation && (settings.hue != 0 || settings.saturation != 0);
+    switch (mode.adjustForm) {
+        case SampleForm::Single8:
+        case SampleForm::Channels8:
+            return adjust<Form8>(settings, output, scratch, hueOn, false);
+        case SampleForm::Single10:
+        case SampleForm::Channels10:
+            return adjust<Form10>(settings, output, scratch, hueOn,
+                                  mode.adjustForm == SampleForm::Single10);
+    }
+    return false;
+}
+
+// Hue and saturation, gamma, contrast, sharpness and brightness, each skipped at its identity
+// value. Table stages in a row are one table: gamma and contrast always, and brightness too
+// when no sharpening sits between. That table is applied while the hue stage writes its
+// pixels, or in a pass of its own without the hue stage; the brightness after sharpening is
+// applied while the sharpening writes. The values are those of the stages one by one.
+template <typename Form>
+bool FramePipeline::adjust(const PipelineSettings& settings, ImageBuffer& output,
+                           ImageBuffer& scratch, bool hueOn, bool monochromeMosaic) {
+    using Table = typename Form::Table;
     const bool gammaOn = settings.gamma != kGammaIdentity;
     const bool contrastOn = settings.contrast != 0;
     const bool sharpnessOn = settings.sharpness != 0;
     const bool brightnessOn = settings.brightness != 0;
-    uint8_t* pixels = output.pixels();
-    const size_t stride = output.stride();
-    const int w = output.width();
-    const int h = output.height();
-    const int bpp = output.bytesPerPixel();
 
-    ToneTable10 tones = identityTable<ToneTable10>();
+    Table tones = identityTable<Table>();
     bool tonesUsed = false;
     if (gammaOn) {
-        tones = gamma10(settings.gamma);
+        tones = gamma<Table>(settings.gamma);
         tonesUsed = true;
     }
     if (contrastOn) {
-        thenApply(tones,
-                  contrastTable10(contrastValueFor10Bit(settings.contrast, monochromeMosaic)));
+        thenApply(tones, Form::contrast(settings.contrast, monochromeMosaic));
         tonesUsed = true;
     }
     if (brightnessOn && !sharpnessOn) {
-        thenApply(tones, brightnessTable10(settings.brightness));
+        thenApply(tones, Form::brightness(settings.brightness));
         tonesUsed = true;
     }
+
     bool ok = true;
-    if (tonesUsed) {
-        ok = applyLookup10(pixels, stride, w, h, bpp, tones.data()) && ok;
+    if (hueOn) {
+        ok = Form::hue(output, settings.hue, settings.saturation, tonesUsed ? &tones : nullptr);
+    } else if (tonesUsed) {
+        ok = Form::lookup(output, tones);
     }
     if (sharpnessOn) {
+        const Table brightness = Form::brightness(settings.brightness);
+        const Table* after = brightnessOn ? &brightness : nullptr;
         if (fitsAsCopy(scratch, output)) {
-            std::memcpy(scratch.pixels(), pixels, output.byteSize());
-            ok = sharpen10(scratch.pixels(), scratch.stride(), pixels, stride, w, h, bpp,
-                           settings.sharpness) &&
-                 ok;
+            std::memcpy(scratch.pixels(), output.pixels(), output.byteSize());
+            ok = Form::sharpen(scratch, output, settings.sharpness, after) && ok;
         } else {
+            // Without a source copy the sharpening cannot run; the brightness still does.
             ok = false;
-        }
-        if (brightnessOn) {
-            const ToneTable10 brightness = brightnessTable10(settings.brightness);
-            ok = applyLookup10(pixels, stride, w, h, bpp, brightness.data()) && ok;
+            if (after != nullptr) {
+                Form::lookup(output, *after);
+            }
         }
     }
     return ok;

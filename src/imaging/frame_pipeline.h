@@ -89,6 +89,11 @@ class FramePipeline {
     // read (and changed in place by the mirror and the gray modes), the output image written.
     PipelineResult run(const PipelineSettings& settings, ImageSet& images);
 
+    // Stages 5 to 9 alone, on the output image as it is: what run() does after the demosaic.
+    // False when the colour mode is unknown, its output image is missing, or a stage could not
+    // run.
+    bool adjustOutput(const PipelineSettings& settings, ImageSet& images);
+
   private:
     struct GammaCache {
         int gamma8 = -1;
@@ -99,9 +104,12 @@ class FramePipeline {
 
     const ToneTable8& gamma8(int gamma);
     const ToneTable10& gamma10(int gamma);
-    bool adjust8(const PipelineSettings& settings, ImageBuffer& output, ImageBuffer& scratch);
-    bool adjust10(const PipelineSettings& settings, ImageBuffer& output, ImageBuffer& scratch,
-                  bool monochromeMosaic);
+    template <typename Table>
+    const Table& gamma(int value);
+    bool adjustOutput(const PipelineSettings& settings, const ColourMode& mode, ImageSet& images);
+    template <typename Form>
+    bool adjust(const PipelineSettings& settings, ImageBuffer& output, ImageBuffer& scratch,
+                bool hueOn, bool monochromeMosaic);
 
     std::mutex mutex_;
     AutoIris iris_;

@@ -13,8 +13,9 @@ namespace tavrin::imaging {
 // (max + min) of every pixel is kept, and a gray pixel (B = G = R) keeps its value under any
 // hue and saturation. A fourth channel is never touched.
 //
-// The routine keeps no state between calls: its only table (the reciprocals of the chroma
-// values) is a compile-time constant, so any number of pipelines may run it at once.
+// The routine keeps no state between calls: its tables (reciprocals of the chroma, and for 8
+// bits the sector fractions they give) are compile-time constants, and the saturation enters
+// by arithmetic, so any number of pipelines may run it at once with their own settings.
 //
 // 8-bit form: bytesPerPixel 3 or 4, channels 0..255.
 // 10-bit form: 16-bit words, bytesPerPixel 6 or 8, channels 0..1023 (larger words are taken as
@@ -23,11 +24,15 @@ namespace tavrin::imaging {
 // per sector, so a pixel whose channels are multiples of 4 comes out as four times the 8-bit
 // result up to rounding.
 //
+// thenTable (256 or 1024 entries, may be null): each channel written is mapped through it, the
+// same as a table pass over the frame afterwards but without reading the frame again. The
+// pipeline passes the tone table of the stages that follow.
+//
 // Returns false, touching nothing, for a null pointer, a non-positive size, an unsupported
 // pixel size or a stride shorter than a row.
 bool hueSaturation8(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
-                    int hue, int saturation);
+                    int hue, int saturation, const uint8_t* thenTable = nullptr);
 bool hueSaturation10(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
-                     int hue, int saturation);
+                     int hue, int saturation, const uint16_t* thenTable = nullptr);
 
 }  // namespace tavrin::imaging

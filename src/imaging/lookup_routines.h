@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tavrin::imaging {
 
@@ -19,5 +20,21 @@ bool applyLookup8(uint8_t* pixels, size_t stride, int width, int height, int byt
                   const uint8_t* table);
 bool applyLookup10(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
                    const uint16_t* table);
+
+// An 8-bit table that is a clamped scaling, v -> min(255, v * whole + ((v * fraction) >> 16)).
+// Applying it by arithmetic runs on whole vectors, where a lookup takes one load per sample.
+struct ScaleTable8 {
+    int whole = 1;
+    int fraction = 0;  // 0..65535
+};
+
+// The scaling that gives every entry of a 256-entry table exactly, if there is one. Most
+// brightness tables are such scalings; a few are not, because their factor is rounded once
+// more in the products of the table.
+std::optional<ScaleTable8> exactScaleOf(const uint8_t* table);
+
+// The same as applyLookup8 with the table the scaling reproduces.
+bool applyScale8(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
+                 const ScaleTable8& scale);
 
 }  // namespace tavrin::imaging

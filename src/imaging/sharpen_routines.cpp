@@ -1,10 +1,22 @@
 #include "imaging/sharpen_routines.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tavrin::imaging {
 
 namespace {
+
+// Maps channels 0..2 of pixels [from, to) of a row through the table.
+template <typename Sample, int Channels>
+void mapPixels(Sample* row, int from, int to, const Sample* table) {
+    for (int x = from; x < to; ++x) {
+        Sample* p = row + static_cast<size_t>(x) * Channels;
+        for (int c = 0; c < std::min(Channels, 3); ++c) {
+            p[c] = table[p[c]];
+        }
+    }
+}
 
 // The 4 x 4 box sum is separable: a running sum of four rows per sample column (one row added,
 // one dropped per output row), then four columns of those sums added per output sample. The
@@ -14,20 +26,41 @@ namespace {
 // Channels: samples per pixel. MaxValue: top of the output range.
 template <typename Sample, typename Sum, int Channels, int MaxValue>
 void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                  int height, int strength) {
-    if (width < 5 || height < 5) {
-        return;
-    }
-    constexpr int kTile = 256 * Channels;  // output samples per tile, whole pixels
-    constexpr int kSpan = kTile + 3 * Channels;
-    Sum columnSums[kSpan];
-
+                  int height, int strength, const Sample* table) {
     auto srcRow = [&](int r) {
         return reinterpret_cast<const Sample*>(src + static_cast<size_t>(r) * srcStride);
     };
     auto dstRow = [&](int r) {
         return reinterpret_cast<Sample*>(dst + static_cast<size_t>(r) * dstStride);
     };
+    if (width < 5 || height < 5) {
+        // No interior: the whole frame is border.
+        if (table != nullptr) {
+            for (int r = 0; r < height; ++r) {
+                mapPixels<Sample, Channels>(dstRow(r), 0, width, table);
+            }
+        }
+        return;
+    }
+    if (table != nullptr) {
+        // The border keeps its values, which the table then maps like every other value.
+        for (int r : {0, 1, height - 2, height - 1}) {
+            mapPixels<Sample, Channels>(dstRow(r), 0, width, table);
+        }
+        for (int r = 2; r <= height - 3; ++r) {
+            mapPixels<Sample, Channels>(dstRow(r), 0, 2, table);
+            mapPixels<Sample, Channels>(dstRow(r), width - 2, width, table);
+        }
+    }
+
+    constexpr int kTile = 256 * Channels;  // output samples per tile, whole pixels
+    constexpr int kSpan = kTile + 3 * Channels;
+    Sum columnSums[kSpan];
+    Sample sharpened[kTile];
+    // 8-bit samples keep every intermediate within 16 bits (|strength * (o - m)| <= 7650), so
+    // the arithmetic runs on 16-bit lanes; 16-bit samples need 32.
+    using Work = std::conditional_t<sizeof(Sample) == 1, int16_t, int32_t>;
+    const auto s = static_cast<Work>(strength);
 
     const int begin = 2 * Channels;
     const int end = (width - 2) * Channels;
@@ -55,16 +88,30 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
             }
             const Sample* original = srcRow(r) + tileBegin;
             Sample* out = dstRow(r) + tileBegin;
-            for (int k = 0; k < count; ++k) {
-                const int box = columnSums[k] + columnSums[k + Channels] +
-                                columnSums[k + 2 * Channels] + columnSums[k + 3 * Channels];
-                const int o = original[k];
-                const int value = std::clamp(o + strength * (o - (box >> 4)) / 10, 0, MaxValue);
-                if constexpr (Channels == 4) {
-                    // The tile starts on a pixel boundary, so k & 3 is the channel.
-                    out[k] = (k & 3) == 3 ? out[k] : static_cast<Sample>(value);
-                } else {
-                    out[k] = static_cast<Sample>(value);
+            auto sharpenedAt = [&](int k) {
+                const auto box =
+                    static_cast<Work>(columnSums[k] + columnSums[k + Channels] +
+                                      columnSums[k + 2 * Channels] + columnSums[k + 3 * Channels]);
+                const auto o = static_cast<Work>(original[k]);
+                const auto difference = static_cast<Work>(o - (box >> 4));
+                const auto correction = static_cast<Work>(static_cast<Work>(s * difference) / 10);
+                return static_cast<Sample>(
+                    std::clamp<Work>(static_cast<Work>(o + correction), 0, MaxValue));
+            };
+            // The tile starts on a pixel boundary, so k % Channels is the channel; a fourth
+            // channel is left as it is.
+            if (table == nullptr) {
+                for (int k = 0; k < count; ++k) {
+                    out[k] = (Channels == 4 && (k & 3) == 3) ? out[k] : sharpenedAt(k);
+                }
+            } else {
+                for (int k = 0; k < count; ++k) {
+                    sharpened[k] = sharpenedAt(k);
+                }
+                for (int k = 0; k < count; ++k) {
+                    if (Channels != 4 || (k & 3) != 3) {
+                        out[k] = table[sharpened[k]];
+                    }
                 }
             }
         }
@@ -83,7 +130,7 @@ bool validArguments(const uint8_t* src, size_t srcStride, const uint8_t* dst, si
 }  // namespace
 
 bool sharpen8(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-              int height, int bytesPerPixel, int strength) {
+              int height, int bytesPerPixel, int strength, const uint8_t* thenTable) {
     if (!validArguments(src, srcStride, dst, dstStride, width, height, bytesPerPixel)) {
         return false;
     }
@@ -91,15 +138,15 @@ bool sharpen8(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStri
     switch (bytesPerPixel) {
         case 1:
             sharpenFrame<uint8_t, uint16_t, 1, 255>(src, srcStride, dst, dstStride, width, height,
-                                                    strength);
+                                                    strength, thenTable);
             return true;
         case 3:
             sharpenFrame<uint8_t, uint16_t, 3, 255>(src, srcStride, dst, dstStride, width, height,
-                                                    strength);
+                                                    strength, thenTable);
             return true;
         case 4:
             sharpenFrame<uint8_t, uint16_t, 4, 255>(src, srcStride, dst, dstStride, width, height,
-                                                    strength);
+                                                    strength, thenTable);
             return true;
         default:
             return false;
@@ -107,7 +154,7 @@ bool sharpen8(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStri
 }
 
 bool sharpen10(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-               int height, int bytesPerPixel, int strength) {
+               int height, int bytesPerPixel, int strength, const uint16_t* thenTable) {
     if (!validArguments(src, srcStride, dst, dstStride, width, height, bytesPerPixel)) {
         return false;
     }
@@ -115,15 +162,15 @@ bool sharpen10(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
     switch (bytesPerPixel) {
         case 2:
             sharpenFrame<uint16_t, uint32_t, 1, 1023>(src, srcStride, dst, dstStride, width, height,
-                                                      strength);
+                                                      strength, thenTable);
             return true;
         case 6:
             sharpenFrame<uint16_t, uint32_t, 3, 1023>(src, srcStride, dst, dstStride, width, height,
-                                                      strength);
+                                                      strength, thenTable);
             return true;
         case 8:
             sharpenFrame<uint16_t, uint32_t, 4, 1023>(src, srcStride, dst, dstStride, width, height,
-                                                      strength);
+                                                      strength, thenTable);
             return true;
         default:
             return false;

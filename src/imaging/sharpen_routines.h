@@ -18,11 +18,15 @@ namespace tavrin::imaging {
 // 8-bit form: bytesPerPixel 1, 3 or 4. 10-bit form: 16-bit words, bytesPerPixel 2, 6 or 8;
 // results are clamped to 0..1023.
 //
+// thenTable (256 or 1024 entries, may be null): afterwards channels 0..2 of every destination
+// pixel, border included, are mapped through it, as a table pass over the frame would, but
+// without reading the frame again. The pipeline passes the brightness table.
+//
 // Returns false, touching nothing, for null pointers, a non-positive size, an unsupported
 // pixel size or a stride shorter than a row.
 bool sharpen8(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-              int height, int bytesPerPixel, int strength);
+              int height, int bytesPerPixel, int strength, const uint8_t* thenTable = nullptr);
 bool sharpen10(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-               int height, int bytesPerPixel, int strength);
+               int height, int bytesPerPixel, int strength, const uint16_t* thenTable = nullptr);
 
 }  // namespace tavrin::imaging

@@ -152,6 +152,31 @@ TEST(LookupRoutines, WordsAboveTenBitsReadTheLastEntry) {
     EXPECT_EQ(words[1], 7);
 }
 
+TEST(LookupRoutines, ExactScalingsReproduceTheirTables) {
+    std::mt19937 rng(21);
+    int scalings = 0;
+    for (int b = -255; b <= 255; ++b) {
+        const ToneTable8 table = brightnessTable8(b);
+        const std::optional<ScaleTable8> scale = exactScaleOf(table.data());
+        if (!scale) {
+            continue;
+        }
+        ++scalings;
+        for (int bpp : {1, 3, 4}) {
+            Frame frame = reference::randomFrame(23, 3, bpp, rng);
+            Frame expected = frame;
+            reference::applyTable(expected, asVector(table));
+            ASSERT_TRUE(applyScale8(frame.data(), frame.stride, 23, 3, bpp, *scale));
+            ASSERT_EQ(firstDifference(frame, expected), -1) << "brightness " << b << " " << bpp;
+        }
+    }
+    // Most brightness values are scalings (the rest stay lookups in the pipeline).
+    EXPECT_GT(scalings, 400);
+    EXPECT_FALSE(exactScaleOf(gammaTable8(50).data()).has_value());
+    EXPECT_FALSE(exactScaleOf(contrastTable8(-20).data()).has_value());
+    EXPECT_FALSE(exactScaleOf(nullptr).has_value());
+}
+
 // ---- Sharpening ---------------------------------------------------------------------------
 
 struct SharpenCase {
@@ -180,6 +205,18 @@ TEST_P(SharpenTest, MatchesTwoPassReference) {
     const long diff = firstDifference(frame, expected);
     EXPECT_EQ(diff, -1) << "row " << diff / static_cast<long>(frame.stride) << " byte "
                         << diff % static_cast<long>(frame.stride);
+
+    // With a table to follow: the same as a table pass afterwards, border included.
+    Frame mapped = source;
+    reference::applyTable(
+        expected, tenBit ? asVector(brightnessTable10(-77)) : asVector(brightnessTable8(-77)));
+    const ToneTable8 t8 = brightnessTable8(-77);
+    const ToneTable10 t10 = brightnessTable10(-77);
+    ASSERT_TRUE(tenBit ? sharpen10(source.data(), source.stride, mapped.data(), mapped.stride,
+                                   c.width, c.height, c.bpp, c.strength, t10.data())
+                       : sharpen8(source.data(), source.stride, mapped.data(), mapped.stride,
+                                  c.width, c.height, c.bpp, c.strength, t8.data()));
+    EXPECT_EQ(firstDifference(mapped, expected), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SharpenTest,

@@ -48,6 +48,33 @@ TEST(HueSaturation, MatchesPackedReferenceOnRandomFrames) {
     }
 }
 
+TEST(HueSaturation, FollowingTableIsTheSameAsATablePass) {
+    std::mt19937 rng(77);
+    std::vector<int> table8(256);
+    std::vector<int> table10(1024);
+    for (int v = 0; v < 256; ++v) {
+        table8[v] = 255 - v;
+    }
+    for (int v = 0; v < 1024; ++v) {
+        table10[v] = (v * 7) % 1024;
+    }
+    std::array<uint8_t, 256> packed8;
+    std::array<uint16_t, 1024> packed10;
+    std::copy(table8.begin(), table8.end(), packed8.begin());
+    std::copy(table10.begin(), table10.end(), packed10.begin());
+    for (int bpp : {3, 4, 6, 8}) {
+        Frame frame = reference::randomFrame(150, 3, bpp, rng);
+        Frame expected = frame;
+        reference::hueSaturation(expected, 60, -30);
+        reference::applyTable(expected, bpp >= 6 ? table10 : table8);
+        ASSERT_TRUE(
+            bpp >= 6
+                ? hueSaturation10(frame.data(), frame.stride, 150, 3, bpp, 60, -30, packed10.data())
+                : hueSaturation8(frame.data(), frame.stride, 150, 3, bpp, 60, -30, packed8.data()));
+        EXPECT_EQ(frame.bytes, expected.bytes) << bpp;
+    }
+}
+
 TEST(HueSaturation, MatchesReferenceOnEveryColourOfACube) {
     // Every colour of a 64-level cube (channel values 0, 4, ..., 252 and 255), so each branch of
     // the sector choice and each clamp of the chroma is met.
