@@ -115,6 +115,7 @@ struct NarrowBlock {
 };
 
 void transformNarrow(NarrowBlock& k, int count, HueShift shift, int chromaScale) {
+    const auto scale4 = static_cast<int16_t>((chromaScale - 256) * 4);
     for (int i = 0; i < count; ++i) {
         const int16_t b = k.blue[i];
         const int16_t g = k.green[i];
@@ -144,7 +145,11 @@ void transformNarrow(NarrowBlock& k, int count, HueShift shift, int chromaScale)
         const int16_t delta = k.delta[i];
         const auto lightness = static_cast<int16_t>(2 * mn + delta);
         const auto fold = std::min(lightness, static_cast<int16_t>(511 - lightness));
-        const auto chroma = static_cast<int16_t>((delta * chromaScale + 128) >> 8);
+        // (delta * (256 + S) + 128) >> 8 = delta + ((delta * S / 128 rounded down) + 1) >> 1,
+        // and delta * S / 128 is the high half of (delta << 7) * (S << 2): 16-bit lanes.
+        const auto shifted = static_cast<int16_t>(delta << 7);
+        const auto high = static_cast<int16_t>((int32_t{shifted} * int32_t{scale4}) >> 16);
+        const auto chroma = static_cast<int16_t>(delta + ((high + 1) >> 1));
         const int16_t c = std::min(chroma, fold);
         const auto newMin = static_cast<int16_t>((lightness - c) >> 1);
         const auto newMax = static_cast<int16_t>((lightness + c) >> 1);

@@ -158,6 +158,30 @@ TEST(FramePipeline, AdjustmentsMatchStageByStageReferenceInEveryMode) {
     }
 }
 
+TEST(FramePipeline, AdjustOutputRunsTheAdjustmentStagesAlone) {
+    for (int index = 0; index < 6; ++index) {
+        PipelineSettings all = settingsFor(index);
+        all.hue = 11;
+        all.saturation = -40;
+        all.gamma = 130;
+        all.contrast = 5;
+        all.sharpness = 7;
+        all.brightness = -30;
+        Images whole(index, 19, 11, 40 + index);
+        Images split(index, 19, 11, 40 + index);
+        FramePipeline a;
+        FramePipeline b;
+        ASSERT_TRUE(a.run(all, whole.set).converted);
+        ASSERT_TRUE(b.run(settingsFor(index), split.set).converted);
+        ASSERT_TRUE(b.adjustOutput(all, split.set));
+        EXPECT_EQ(frameOf(split.output()).bytes, frameOf(whole.output()).bytes) << index;
+    }
+    FramePipeline pipeline;
+    ImageSet empty;
+    EXPECT_FALSE(pipeline.adjustOutput(settingsFor(2), empty));
+    EXPECT_FALSE(pipeline.adjustOutput(settingsFor(-1), empty));
+}
+
 TEST(FramePipeline, GammaTableFollowsParameterChanges) {
     // The pipeline caches its gamma table; a changed parameter must not reuse it.
     Images images(2, 16, 8, 5);
