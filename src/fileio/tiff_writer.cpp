@@ -1,0 +1,128 @@
+#include "fileio/tiff_writer.h"
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "fileio/output_file.h"
+#include "imaging/depth_conversions.h"
+
+namespace tavrin::fileio {
+
+namespace {
+
+// Copies whole rows of 1, 3 or 4 bytes (or 2-byte samples) per pixel.
+int copyPackedRows(uint8_t* dst, const uint8_t* src, const imaging::PixelRect& rect, int32_t x,
+                   int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
+                   uint32_t dstStride, uint32_t srcStride, const void*, const void*) {
+    if (dstBytesPerPixel != srcBytesPerPixel) {
+        return 0;
+    }
+    const size_t rowBytes = static_cast<size_t>(rect.width()) * srcBytesPerPixel;
+    for (int32_t i = 0; i < rect.height(); ++i) {
+        std::memcpy(dst + static_cast<size_t>(y + i) * dstStride +
+                        static_cast<size_t>(x) * dstBytesPerPixel,
+                    src + static_cast<size_t>(rect.top + i) * srcStride +
+                        static_cast<size_t>(rect.left) * srcBytesPerPixel,
+                    rowBytes);
+    }
+    return 1;
+}
+
+// 32 -> 32: bytes 2, 1, 0 become samples R, G, B; the fourth sample is 0.
+int swapChannels32ClearFourth(uint8_t* dst, const uint8_t* src, const imaging::PixelRect& rect,
+                              int32_t x, int32_t y, uint16_t dstBytesPerPixel,
+                              uint16_t srcBytesPerPixel, uint32_t dstStride, uint32_t srcStride,
+                              const void*, const void*) {
+    if (dstBytesPerPixel != 4 || srcBytesPerPixel != 4) {
+        return 0;
+    }
+    for (int32_t i = 0; i < rect.height(); ++i) {
+        uint8_t* out = dst + static_cast<size_t>(y + i) * dstStride + static_cast<size_t>(x) * 4;
+        const uint8_t* in = src + static_cast<size_t>(rect.top + i) * srcStride +
+                            static_cast<size_t>(rect.left) * 4;
+        for (int32_t c = 0; c < rect.width(); ++c) {
+            out[4 * c] = in[4 * c + 2];
+            out[4 * c + 1] = in[4 * c + 1];
+            out[4 * c + 2] = in[4 * c];
+            out[4 * c + 3] = 0;
+        }
+    }
+    return 1;
+}
+
+struct TiffFormat {
+    uint16_t bitsPerPixel;
+    uint16_t bitsPerSample;
+    uint16_t photometric;
+    uint16_t samplesPerPixel;
+    imaging::PixelRoutine fill;  // image rows into the packed strip
+};
+
+constexpr TiffFormat kFormats[] = {
+    {8, 8, PHOTOMETRIC_MINISBLACK, 1, copyPackedRows},
+    {16, 16, PHOTOMETRIC_MINISBLACK, 1, imaging::widen16},
+    {24, 8, PHOTOMETRIC_RGB, 3, imaging::swapChannels24},
+    {32, 8, PHOTOMETRIC_RGB, 4, swapChannels32ClearFourth},
+    {48, 16, PHOTOMETRIC_RGB, 3, imaging::widenSwap48},
+    {64, 16, PHOTOMETRIC_RGB, 4, imaging::widenSwap64},
+};
+
+const TiffFormat* formatFor(uint16_t bitsPerPixel) {
+    for (const TiffFormat& format : kFormats) {
+        if (format.bitsPerPixel == bitsPerPixel) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+bool writeStrip(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat& format,
+                uint8_t* strip, size_t stripBytes) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height()));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, format.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, format.photometric);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, format.samplesPerPixel);
+    // TIFFFlush writes the directory and reports what TIFFClose would not.
+    return TIFFWriteEncodedStrip(tiff, 0, strip, static_cast<tmsize_t>(stripBytes)) >= 0 &&
+           TIFFFlush(tiff) == 1;
+}
+
+}  // namespace
+
+bool writeTiff(const char* name, const imaging::ImageBuffer& image) {
+    const TiffFormat* format = formatFor(image.bitsPerPixel());
+    if (name == nullptr || image.empty() || image.width() <= 0 || image.height() <= 0 ||
+        format == nullptr) {
+        return false;
+    }
+    const uint16_t bytesPerPixel = image.bytesPerPixel();
+    const auto rowBytes = static_cast<uint32_t>(image.width()) * bytesPerPixel;
+    const size_t stripBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height());
+    std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[stripBytes]);
+    if (!strip) {
+        return false;
+    }
+    const imaging::PixelRect whole{0, 0, image.width(), image.height()};
+    if (format->fill(strip.get(), image.pixels(), whole, 0, 0, bytesPerPixel, bytesPerPixel,
+                     rowBytes, image.stride(), nullptr, nullptr) != 1) {
+        return false;
+    }
+    TIFF* tiff = TIFFOpen(name, "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    const bool written = writeStrip(tiff, image, *format, strip.get(), stripBytes);
+    TIFFClose(tiff);
+    if (!written) {
+        removePartialFile(name);
+    }
+    return written;
+}
+
+}  // namespace tavrin::fileio
