@@ -304,4 +304,30 @@ TAVRIN_API int32_t Tavrin_SetWaitTime(TavrinCamera camera, int32_t milliseconds)
 /* -1 for an unknown handle. */
 TAVRIN_API int32_t Tavrin_GetWaitTime(TavrinCamera camera);
 
+/* ---- Still images ----------------------------------------------------- */
+
+/* File types of Tavrin_SaveImage. The name's extension plays no part. In
+   every format the top row of the file is row 0 of the frame. Samples of the
+   16-, 48- and 64-bit colour modes carry 10 bits: JPEG takes the upper 8 of
+   them, PNG and TIFF widen them to 16 bits (16-bit gray << 4, colour << 6). */
+enum TavrinImageFileType {
+    TAVRIN_FILE_BMP = 0,      /* uncompressed, the colour mode's depth, bottom-up */
+    TAVRIN_FILE_RAW = 1,      /* the frame's rows with their padding, no header */
+    TAVRIN_FILE_JPEG_100 = 2, /* progressive JPEG, quality 100 */
+    TAVRIN_FILE_JPEG_70 = 3,  /* progressive JPEG, quality 70 */
+    TAVRIN_FILE_JPEG_20 = 4,  /* progressive JPEG, quality 20 */
+    TAVRIN_FILE_PNG = 5,      /* gray, RGB or RGB with alpha, 8 or 16 bits */
+    TAVRIN_FILE_TIFF = 6      /* uncompressed, one strip */
+};
+
+/* Saves the latest frame (from Tavrin_SnapShot, Tavrin_GetImage or
+   streaming) to the file name, replacing an existing file. Error 1 when no
+   frame was taken yet or name is NULL. Other failures return 0 without an
+   error code: an unknown file type or a file that cannot be opened leave
+   the disk untouched; a file that cannot be written in full (a full disk)
+   is removed rather than left partly written. */
+TAVRIN_API int32_t Tavrin_SaveImage(TavrinCamera camera, const char* name, int32_t fileType);
+/* Same with a UTF-16 name; error 1 when it does not convert into 1023 bytes. */
+TAVRIN_API int32_t Tavrin_SaveImageW(TavrinCamera camera, const WCHAR* name, int32_t fileType);
+
 #endif /* TAVRIN_SDK_H */

@@ -237,7 +237,11 @@ std::optional<PngFile> readPng(const std::string& path) {
 }
 
 std::optional<TiffFile> readTiff(const std::string& path) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    // The files have a fourth sample without ExtraSamples, which libtiff
+    // reports as a warning; the tests check the samples themselves.
+    TIFFSetWarningHandler(nullptr);
+    // "c": one strip stays one strip; libtiff would split a large one.
+    TIFF* tiff = TIFFOpen(path.c_str(), "rc");
     if (tiff == nullptr) {
         return std::nullopt;
     }
