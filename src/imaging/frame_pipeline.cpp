@@ -85,9 +85,13 @@ struct Form8 {
     using Table = ToneTable8;
     static Table contrast(int c, bool) { return contrastTable8(c); }
     static Table brightness(int b) { return brightnessTable8(b); }
-    // A table that is an exact scaling (brightness alone, mostly) is applied by arithmetic.
+    // A table that is an exact scaling (brightness alone, mostly) is applied by arithmetic,
+    // where that is the faster way (pixels without a fourth byte).
+    static std::optional<ScaleTable8> scaling(const ImageBuffer& o, const Table& t) {
+        return o.bytesPerPixel() != 4 ? exactScaleOf(t.data()) : std::nullopt;
+    }
     static bool lookup(ImageBuffer& o, const Table& t) {
-        if (const std::optional<ScaleTable8> scale = exactScaleOf(t.data())) {
+        if (const std::optional<ScaleTable8> scale = scaling(o, t)) {
             return applyScale8(o.pixels(), o.stride(), o.width(), o.height(), o.bytesPerPixel(),
                                *scale);
         }
@@ -101,8 +105,7 @@ struct Form8 {
     // A following table that is an exact scaling (as most brightness tables are) runs as its
     // own vectorised pass, which costs less than looking up while sharpening.
     static bool sharpen(const ImageBuffer& src, ImageBuffer& o, int s, const Table* then) {
-        const std::optional<ScaleTable8> scale =
-            then != nullptr ? exactScaleOf(then->data()) : std::nullopt;
+        const std::optional<ScaleTable8> scale = then != nullptr ? scaling(o, *then) : std::nullopt;
         const uint8_t* lookup = then != nullptr && !scale ? then->data() : nullptr;
         bool ok = sharpen8(src.pixels(), src.stride(), o.pixels(), o.stride(), o.width(),
                            o.height(), o.bytesPerPixel(), s, lookup);

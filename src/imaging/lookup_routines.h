@@ -33,7 +33,8 @@ struct ScaleTable8 {
 // more in the products of the table.
 std::optional<ScaleTable8> exactScaleOf(const uint8_t* table);
 
-// The same as applyLookup8 with the table the scaling reproduces.
+// The same as applyLookup8 with the table the scaling reproduces. Faster than the lookup for
+// 1- and 3-byte pixels; with 4-byte pixels the skipped fourth byte makes the lookup faster.
 bool applyScale8(uint8_t* pixels, size_t stride, int width, int height, int bytesPerPixel,
                  const ScaleTable8& scale);
 

@@ -1,7 +1,6 @@
 #include "imaging/sharpen_routines.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace tavrin::imaging {
 
@@ -22,7 +21,7 @@ void mapPixels(Sample* row, int from, int to, const Sample* table) {
 // one dropped per output row), then four columns of those sums added per output sample. The
 // frame is worked in column tiles so that the column sums live on the stack.
 //
-// Sample: the stored sample type. Sum: wide enough for four rows of any stored sample.
+// Sample: the stored sample type. Sum: wide enough for four rows of samples.
 // Channels: samples per pixel. MaxValue: top of the output range.
 template <typename Sample, typename Sum, int Channels, int MaxValue>
 void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
@@ -57,10 +56,19 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
     constexpr int kSpan = kTile + 3 * Channels;
     Sum columnSums[kSpan];
     Sample sharpened[kTile];
-    // 8-bit samples keep every intermediate within 16 bits (|strength * (o - m)| <= 7650), so
-    // the arithmetic runs on 16-bit lanes; 16-bit samples need 32.
-    using Work = std::conditional_t<sizeof(Sample) == 1, int16_t, int32_t>;
+    // Samples are taken at most MaxValue (a 16-bit word above 1023 counts as 1023), so every
+    // intermediate stays within 16 bits: four rows sum to at most 4092, sixteen samples to
+    // 16368, and |strength * (o - m)| is at most 30690. The arithmetic runs on 16-bit lanes.
+    using Work = int16_t;
     const auto s = static_cast<Work>(strength);
+    auto in = [](Sample v) {
+        if constexpr (sizeof(Sample) == 1) {
+            return v;
+        } else {
+            return std::min<Sample>(v, MaxValue);
+        }
+    };
+    constexpr auto kAll = static_cast<Sample>(~Sample{0});
 
     const int begin = 2 * Channels;
     const int end = (width - 2) * Channels;
@@ -75,7 +83,7 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
             const Sample* r2 = srcRow(2) + first;
             const Sample* r3 = srcRow(3) + first;
             for (int j = 0; j < span; ++j) {
-                columnSums[j] = static_cast<Sum>(r0[j] + r1[j] + r2[j] + r3[j]);
+                columnSums[j] = static_cast<Sum>(in(r0[j]) + in(r1[j]) + in(r2[j]) + in(r3[j]));
             }
         }
         for (int r = 2; r <= height - 3; ++r) {
@@ -83,7 +91,7 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
                 const Sample* added = srcRow(r + 1) + first;
                 const Sample* dropped = srcRow(r - 3) + first;
                 for (int j = 0; j < span; ++j) {
-                    columnSums[j] = static_cast<Sum>(columnSums[j] + added[j] - dropped[j]);
+                    columnSums[j] = static_cast<Sum>(columnSums[j] + in(added[j]) - in(dropped[j]));
                 }
             }
             const Sample* original = srcRow(r) + tileBegin;
@@ -92,7 +100,7 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
                 const auto box =
                     static_cast<Work>(columnSums[k] + columnSums[k + Channels] +
                                       columnSums[k + 2 * Channels] + columnSums[k + 3 * Channels]);
-                const auto o = static_cast<Work>(original[k]);
+                const auto o = static_cast<Work>(in(original[k]));
                 const auto difference = static_cast<Work>(o - (box >> 4));
                 const auto correction = static_cast<Work>(static_cast<Work>(s * difference) / 10);
                 return static_cast<Sample>(
@@ -100,9 +108,27 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
             };
             // The tile starts on a pixel boundary, so k % Channels is the channel; a fourth
             // channel is left as it is.
-            if (table == nullptr) {
+            if (table == nullptr && Channels == 4) {
+                // Whole runs of 16 samples take the channel pattern from a constant mask.
+                static constexpr Sample kFourth[16] = {0, 0, 0, kAll, 0, 0, 0, kAll,
+                                                       0, 0, 0, kAll, 0, 0, 0, kAll};
+                int k = 0;
+                for (; k + 16 <= count; k += 16) {
+                    for (int j = 0; j < 16; ++j) {
+                        const Sample current = out[k + j];
+                        const Sample value = sharpenedAt(k + j);
+                        out[k + j] = static_cast<Sample>(
+                            (current & kFourth[j]) | (value & static_cast<Sample>(~kFourth[j])));
+                    }
+                }
+                for (; k < count; ++k) {
+                    const Sample current = out[k];
+                    const Sample value = sharpenedAt(k);
+                    out[k] = (k & 3) == 3 ? current : value;
+                }
+            } else if (table == nullptr) {
                 for (int k = 0; k < count; ++k) {
-                    out[k] = (Channels == 4 && (k & 3) == 3) ? out[k] : sharpenedAt(k);
+                    out[k] = sharpenedAt(k);
                 }
             } else {
                 for (int k = 0; k < count; ++k) {
@@ -161,15 +187,15 @@ bool sharpen10(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
     strength = std::clamp(strength, 0, 30);
     switch (bytesPerPixel) {
         case 2:
-            sharpenFrame<uint16_t, uint32_t, 1, 1023>(src, srcStride, dst, dstStride, width, height,
+            sharpenFrame<uint16_t, uint16_t, 1, 1023>(src, srcStride, dst, dstStride, width, height,
                                                       strength, thenTable);
             return true;
         case 6:
-            sharpenFrame<uint16_t, uint32_t, 3, 1023>(src, srcStride, dst, dstStride, width, height,
+            sharpenFrame<uint16_t, uint16_t, 3, 1023>(src, srcStride, dst, dstStride, width, height,
                                                       strength, thenTable);
             return true;
         case 8:
-            sharpenFrame<uint16_t, uint32_t, 4, 1023>(src, srcStride, dst, dstStride, width, height,
+            sharpenFrame<uint16_t, uint16_t, 4, 1023>(src, srcStride, dst, dstStride, width, height,
                                                       strength, thenTable);
             return true;
         default:

@@ -16,7 +16,8 @@ namespace tavrin::imaging {
 // pixels have no interior and are left as they are.
 //
 // 8-bit form: bytesPerPixel 1, 3 or 4. 10-bit form: 16-bit words, bytesPerPixel 2, 6 or 8;
-// results are clamped to 0..1023.
+// results are clamped to 0..1023, and a word above 1023 (which no routine produces) counts as
+// 1023.
 //
 // thenTable (256 or 1024 entries, may be null): afterwards channels 0..2 of every destination
 // pixel, border included, are mapped through it, as a table pass over the frame would, but

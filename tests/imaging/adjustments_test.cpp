@@ -251,6 +251,30 @@ TEST(Sharpen, UniformFrameIsUnchanged) {
     }
 }
 
+TEST(Sharpen, WordsAboveTenBitsCountAsTheTop) {
+    std::mt19937 rng(8);
+    Frame source = reference::randomFrame(12, 9, 6, rng);
+    Frame clamped = source;
+    for (int r = 0; r < 9; r += 2) {
+        for (int x = 0; x < 12; x += 3) {
+            source.setWord(r, x, 1, 0xFFFF);
+            clamped.setWord(r, x, 1, 1023);
+        }
+    }
+    Frame out = source;
+    Frame expected = clamped;
+    ASSERT_TRUE(sharpen10(source.data(), source.stride, out.data(), out.stride, 12, 9, 6, 20));
+    ASSERT_TRUE(
+        sharpen10(clamped.data(), clamped.stride, expected.data(), expected.stride, 12, 9, 6, 20));
+    for (int r = 2; r <= 6; ++r) {
+        for (int x = 2; x <= 9; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(out.word(r, x, c), expected.word(r, x, c)) << r << " " << x;
+            }
+        }
+    }
+}
+
 TEST(Sharpen, EdgeIsOvershotAndClamped) {
     // A vertical step between columns 5 and 6. At strength 30 each side of the edge moves away
     // from the 4 x 4 mean by three times its distance to it, clamped to the range.
