@@ -391,9 +391,14 @@ TEST(RecordingLoop, RunsOnItsOwnThreadUntilStoppedOrDone) {
                 platform::sleepMs(3);
             }
         });
+        std::atomic<uint32_t> taken{0};
         RecordingSource source;
         source.keepRecording = [&] { return recording.load(); };
-        source.takeNewFrame = [&] { return newFrame.exchange(false); };
+        source.takeNewFrame = [&] {
+            const bool fresh = newFrame.exchange(false);
+            taken += fresh ? 1 : 0;
+            return fresh;
+        };
         source.withOutputImage = [&](const std::function<void(const ImageBuffer*)>& reader) {
             std::lock_guard lock(frameLock);
             reader(&output);
@@ -401,14 +406,19 @@ TEST(RecordingLoop, RunsOnItsOwnThreadUntilStoppedOrDone) {
         RecordingResult result;
         std::thread record([&] { result = runRecordingLoop(writer, source, duration); });
 
-        platform::sleepMs(300);
-        recording = false;  // the session's stop
+        if (duration == 60000u) {
+            // The session's stop, once a few frames are in.
+            for (int wait = 0; wait < 10000 && taken < 3; ++wait) {
+                platform::sleepMs(1);
+            }
+            recording = false;
+        }
         record.join();
         producing = false;
         capture.join();
 
         EXPECT_EQ(result.end, duration == 60u ? RecordingEnd::Completed : RecordingEnd::Stopped);
-        EXPECT_GE(result.frames, 2u);
+        EXPECT_GE(result.frames, duration == 60u ? 2u : 3u);
         EXPECT_TRUE(result.finalised);
         const uint32_t rate = result.measuredRate != 0 ? result.measuredRate : 3000;
         const auto bytes = readFileBytes(path);
