@@ -214,6 +214,236 @@ TAVRIN_API HMODULE GetModuleHandleA(const char* moduleName);
 TAVRIN_API int GetWindowPixels(HWND window, BYTE* buffer, int stride, int bufferSize, int* width,
                                int* height);
 
+/* ---- Sent messages, dialogs and controls ------------------------------ */
+
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef WORD LANGID;
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+#define MAKEINTRESOURCEA(i) ((const char*)(uintptr_t)(WORD)(i))
+#define LOWORD(l) ((WORD)((uintptr_t)(l)&0xFFFF))
+#define HIWORD(l) ((WORD)(((uintptr_t)(l) >> 16) & 0xFFFF))
+#define MAKELONG(l, h) ((LONG)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+
+#define WM_ENABLE 0x000A
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_NOTIFY 0x004E
+#define WM_KEYDOWN 0x0100
+#define WM_CHAR 0x0102
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+
+#define IDOK 1
+#define IDCANCEL 2
+
+#define VK_BACK 0x08
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+
+#define WS_VSCROLL 0x00200000u
+#define GWLP_USERDATA (-21)
+
+/* Dialog template styles. */
+#define DS_FIXEDSYS 0x0008u
+#define DS_SETFONT 0x0040u
+#define DS_MODALFRAME 0x0080u
+#define DS_CONTROL 0x0400u
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+/* Buttons ("Button"). */
+#define BS_PUSHBUTTON 0x0u
+#define BS_DEFPUSHBUTTON 0x1u
+#define BS_CHECKBOX 0x2u
+#define BS_AUTOCHECKBOX 0x3u
+#define BS_RADIOBUTTON 0x4u
+#define BS_GROUPBOX 0x7u
+#define BS_AUTORADIOBUTTON 0x9u
+#define BS_TYPEMASK 0xFu
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BN_CLICKED 0
+
+/* Static texts ("Static"). */
+#define SS_LEFT 0x0u
+
+/* Edits ("Edit"). */
+#define ES_LEFT 0x0000u
+#define ES_AUTOHSCROLL 0x0080u
+#define ES_READONLY 0x0800u
+#define ES_NUMBER 0x2000u
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_SETREADONLY 0x00CF
+#define EN_CHANGE 0x0300
+
+/* Combo boxes ("ComboBox"). */
+#define CBS_DROPDOWNLIST 0x0003u
+#define CBS_SORT 0x0100u
+#define CB_ERR (-1)
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CBN_SELCHANGE 1
+
+/* Trackbars ("msctls_trackbar32"). */
+#define TRACKBAR_CLASSA "msctls_trackbar32"
+#define TBS_HORZ 0x0000u
+#define TBS_AUTOTICKS 0x0001u
+#define TBS_NOTICKS 0x0010u
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_THUMBTRACK 5
+#define TB_ENDTRACK 8
+
+/* Up-down controls ("msctls_updown32"). */
+#define UPDOWN_CLASSA "msctls_updown32"
+#define UDS_SETBUDDYINT 0x0002u
+#define UDS_ALIGNRIGHT 0x0004u
+#define UDS_ARROWKEYS 0x0020u
+#define UDS_NOTHOUSANDS 0x0080u
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define SB_THUMBPOSITION 4
+
+/* Tab controls ("SysTabControl32"). */
+#define WC_TABCONTROLA "SysTabControl32"
+#define TCIF_TEXT 0x0001u
+#define TCM_GETITEMCOUNT 0x1304
+#define TCM_GETITEMA 0x1305
+#define TCM_INSERTITEMA 0x1307
+#define TCM_GETCURSEL 0x130B
+#define TCM_SETCURSEL 0x130C
+#define TCN_SELCHANGE ((UINT)-551)
+#define TCN_SELCHANGING ((UINT)-552)
+
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR;
+
+typedef struct tagTCITEMA {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    char* pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+} TCITEMA;
+
+/* Calls the window's procedure and returns its result. To a window of
+   another thread the message is delivered when that thread reads its queue
+   (GetMessageA, PeekMessageA, a dialog's loop), and the caller waits. The
+   wait is bounded: a message that the window's thread has not taken within
+   one second, or whose window is destroyed meanwhile, is withdrawn and 0 is
+   returned. While it waits, the caller delivers messages sent to its own
+   windows. */
+TAVRIN_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+/* Window texts (UTF-8) and the application's own value of a window. */
+TAVRIN_API BOOL SetWindowTextA(HWND window, const char* text);
+TAVRIN_API int GetWindowTextA(HWND window, char* buffer, int bufferSize);
+TAVRIN_API LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+TAVRIN_API LONG_PTR GetWindowLongPtrA(HWND window, int index);
+/* A disabled window takes no input; returns TRUE when it was disabled. */
+TAVRIN_API BOOL EnableWindow(HWND window, BOOL enable);
+TAVRIN_API BOOL IsWindowEnabled(HWND window);
+
+/* Runs a modal dialog from a template of module on the calling thread: the
+   dialog is created, its procedure receives WM_INITDIALOG with param, and
+   the calling thread delivers the messages of its queue until EndDialog.
+   The parent is disabled meanwhile. Returns the value given to EndDialog,
+   or -1 when the template (or the module) cannot be found. */
+TAVRIN_API INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND parent,
+                                   DLGPROC dialogProc, LPARAM param);
+/* Creates a modeless dialog (for instance a page inside another dialog);
+   it is visible only when its template says so. 0 on failure. */
+TAVRIN_API HWND CreateDialogParamA(HINSTANCE instance, const char* templateName, HWND parent,
+                                   DLGPROC dialogProc, LPARAM param);
+TAVRIN_API BOOL EndDialog(HWND dialog, INT_PTR result);
+TAVRIN_API HWND GetDlgItem(HWND dialog, int id);
+TAVRIN_API int GetDlgCtrlID(HWND control);
+TAVRIN_API LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
+                                       LPARAM lParam);
+TAVRIN_API BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+/* The item's text as a decimal number. Text that is not a whole number in
+   range gives 0 and *translated FALSE. */
+TAVRIN_API UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+TAVRIN_API BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
+TAVRIN_API UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int bufferSize);
+TAVRIN_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+TAVRIN_API UINT IsDlgButtonChecked(HWND dialog, int id);
+
+/* 1041 (Japanese) when the locale named by LC_ALL, LC_MESSAGES or LANG
+   (the first one set) is Japanese, else 1033 (English). */
+TAVRIN_API LANGID GetSystemDefaultLangID(void);
+
+/* ---- Dialog automation ------------------------------------------------ */
+
+/* A test (the SDK's or an application's) acts on a dialog as a person
+   would. The hook is called on the dialog's thread once when a dialog has
+   been created and initialised (DIALOG_AUTOMATION_CREATED, for modeless
+   ones too) and whenever a modal dialog's loop finds no message waiting
+   (DIALOG_AUTOMATION_IDLE). On an idle call, returning TRUE asks for
+   another idle call even if no message arrives; FALSE lets the loop wait.
+   One hook serves the process; 0 removes it. */
+#define DIALOG_AUTOMATION_CREATED 1
+#define DIALOG_AUTOMATION_IDLE 2
+typedef BOOL (*DIALOGAUTOMATIONPROC)(HWND dialog, UINT event, void* context);
+TAVRIN_API void SetDialogAutomationHook(DIALOGAUTOMATIONPROC hook, void* context);
+
+/* The inputs, each producing the messages the same input of a person
+   produces. They are called on the dialog's thread and refuse (FALSE) a
+   control that is disabled or hidden, or of the wrong kind. */
+/* A click on a push button, check box or radio button. */
+TAVRIN_API BOOL DialogInputClick(HWND control);
+/* Selects the whole text of an edit and types text over it, one character
+   at a time ("\b" erases). FALSE when a character was refused. */
+TAVRIN_API BOOL DialogInputType(HWND edit, const char* text);
+/* A key: VK_UP or VK_DOWN on an up-down (or on its buddy edit) or a
+   trackbar; VK_RETURN or VK_ESCAPE on a dialog. */
+TAVRIN_API BOOL DialogInputKey(HWND window, UINT virtualKey);
+/* Drags a trackbar's thumb to position. */
+TAVRIN_API BOOL DialogInputSlide(HWND trackbar, int position);
+/* Picks a line of a drop-down list or a tab of a tab control. */
+TAVRIN_API BOOL DialogInputPick(HWND control, int index);
+/* The close box of a dialog's caption. */
+TAVRIN_API BOOL DialogInputClose(HWND dialog);
+
 #define PostMessage PostMessageA
 #define GetMessage GetMessageA
 #define PeekMessage PeekMessageA
@@ -221,5 +451,11 @@ TAVRIN_API int GetWindowPixels(HWND window, BYTE* buffer, int stride, int buffer
 #define DefWindowProc DefWindowProcA
 #define RegisterClassEx RegisterClassExA
 #define CreateWindowEx CreateWindowExA
+#define SendMessage SendMessageA
+#define DialogBoxParam DialogBoxParamA
+#define CreateDialogParam CreateDialogParamA
+#define SetDlgItemText SetDlgItemTextA
+#define GetDlgItemText GetDlgItemTextA
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
 
 #endif /* TAVRIN_PLATFORM_H */

@@ -3,7 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <unordered_map>
 
 #include "platform/clock.h"
@@ -33,6 +35,7 @@ struct ThreadQueueHolder {
         if (!queue) {
             return;
         }
+        queue->abandonSent(nullptr);
         {
             std::lock_guard lock(directory().mutex);
             directory().queues.erase(threadId);
@@ -107,12 +110,96 @@ bool MessageQueue::take(MSG& out, HWND window, UINT filterMin, UINT filterMax, b
                         bool wait) {
     std::unique_lock lock(mutex_);
     while (!takeLocked(out, window, filterMin, filterMax, remove)) {
-        if (!wait) {
+        if (!wait || !sent_.empty()) {
             return false;
         }
         arrived_.wait(lock);
     }
     return true;
+}
+
+bool MessageQueue::send(const std::shared_ptr<SentMessage>& sent) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return false;
+        }
+        sent_.push_back(sent);
+    }
+    arrived_.notify_all();
+    return true;
+}
+
+std::shared_ptr<SentMessage> MessageQueue::takeSent() {
+    std::lock_guard lock(mutex_);
+    if (sent_.empty()) {
+        return nullptr;
+    }
+    auto sent = sent_.front();
+    sent_.pop_front();
+    sent->state = SentMessage::Running;
+    return sent;
+}
+
+bool MessageQueue::withdraw(const std::shared_ptr<SentMessage>& sent) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(sent_.begin(), sent_.end(), sent);
+    if (it == sent_.end()) {
+        return false;
+    }
+    sent_.erase(it);
+    sent->state = SentMessage::Abandoned;
+    return true;
+}
+
+void MessageQueue::abandonSent(HWND window) {
+    std::deque<std::shared_ptr<SentMessage>> abandoned;
+    {
+        std::lock_guard lock(mutex_);
+        if (window == nullptr) {
+            closed_ = true;
+            abandoned.swap(sent_);
+        } else {
+            for (auto it = sent_.begin(); it != sent_.end();) {
+                if ((*it)->message.hwnd == window) {
+                    abandoned.push_back(*it);
+                    it = sent_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    // The senders are woken without this queue's lock held, so that no two
+    // queue locks are ever held together.
+    for (const auto& sent : abandoned) {
+        finish(sent, SentMessage::Abandoned);
+    }
+}
+
+void MessageQueue::waitForInput() {
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [this] { return !messages_.empty() || !sent_.empty() || quitPending_; });
+}
+
+void MessageQueue::finish(const std::shared_ptr<SentMessage>& sent, SentMessage::State state) {
+    sent->state = state;
+    if (sent->sender) {
+        // Taking the sender's lock orders this change before its next check.
+        { std::lock_guard lock(sent->sender->mutex_); }
+        sent->sender->arrived_.notify_all();
+    }
+}
+
+bool MessageQueue::waitForReply(const std::shared_ptr<SentMessage>& sent, uint32_t timeoutMs) {
+    const auto finished = [&] {
+        const int state = sent->state.load();
+        return state == SentMessage::Done || state == SentMessage::Abandoned;
+    };
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return finished() || !sent_.empty(); });
+    return finished();
 }
 
 void MessageQueue::discardWindow(HWND window) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "platform/clock.h"
 #include "platform/message_queue.h"
+#include "platform/message_sending.h"
 
 namespace tavrin::platform {
 
@@ -153,6 +155,7 @@ void destroyTree(HWND window) {
     WindowManager::instance().remove(window);
     if (auto queue = queueOfThread(record->ownerThread)) {
         queue->discardWindow(window);
+        queue->abandonSent(window);
     }
 }
 
@@ -173,6 +176,16 @@ std::optional<WindowRecord> findWindow(HWND window) {
     }
     std::lock_guard lock(manager.mutex);
     return *record;
+}
+
+std::shared_ptr<WindowExtra> windowExtra(HWND window) {
+    auto& manager = WindowManager::instance();
+    const auto record = manager.find(window);
+    if (!record) {
+        return nullptr;
+    }
+    std::lock_guard lock(manager.mutex);
+    return record->extra;
 }
 
 std::vector<HWND> childWindows(HWND window) {
@@ -263,11 +276,36 @@ BOOL IsWindow(HWND window) {
     return tavrin::platform::findWindow(window) ? TRUE : FALSE;
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (message == WM_CLOSE) {
-        DestroyWindow(window);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SETTEXT: {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            return tavrin::platform::updateWindow(
+                       window, [&](WindowRecord& r) { r.text = text != nullptr ? text : ""; })
+                       ? TRUE
+                       : FALSE;
+        }
+        case WM_GETTEXT: {
+            char* buffer = reinterpret_cast<char*>(lParam);
+            const auto record = tavrin::platform::findWindow(window);
+            if (!record || buffer == nullptr || wParam == 0) {
+                return 0;
+            }
+            const size_t count = std::min<size_t>(record->text.size(), wParam - 1);
+            std::memcpy(buffer, record->text.data(), count);
+            buffer[count] = '\0';
+            return static_cast<LRESULT>(count);
+        }
+        case WM_GETTEXTLENGTH: {
+            const auto record = tavrin::platform::findWindow(window);
+            return record ? static_cast<LRESULT>(record->text.size()) : 0;
+        }
+        default:
+            return 0;
     }
-    return 0;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -296,7 +334,10 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (msg == nullptr || (window != nullptr && !tavrin::platform::findWindow(window))) {
         return -1;
     }
-    tavrin::platform::currentThreadQueue()->take(*msg, window, filterMin, filterMax, true, true);
+    const auto queue = tavrin::platform::currentThreadQueue();
+    do {
+        tavrin::platform::dispatchSentMessages();
+    } while (!queue->take(*msg, window, filterMin, filterMax, true, true));
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -305,6 +346,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         return FALSE;
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
+    tavrin::platform::dispatchSentMessages();
     return tavrin::platform::currentThreadQueue()->take(*msg, window, filterMin, filterMax, remove,
                                                         false)
                ? TRUE

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@
 #include "platform/window_surface.h"
 
 namespace tavrin::platform {
+
+// State that a kind of window keeps beside its record (a control's items, a
+// dialog's procedure). Records share it, so a copy of a record reaches it.
+struct WindowExtra {
+    virtual ~WindowExtra() = default;
+};
 
 struct WindowRecord {
     HWND handle = nullptr;
@@ -27,6 +34,9 @@ struct WindowRecord {
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
     bool visible = false;
+    // The application's own value (GWLP_USERDATA) and the window kind's state.
+    LONG_PTR userData = 0;
+    std::shared_ptr<WindowExtra> extra;
     // Pixels of a top-level window's client area; child windows have none.
     std::shared_ptr<SurfaceBuffer> surface;
 };
@@ -38,7 +48,10 @@ SIZE clientSizeOf(const WindowRecord& record);
 // window.
 std::optional<WindowRecord> findWindow(HWND window);
 
-// Handles of the live windows whose parent is window.
+// The extra state of a live window, or nullptr.
+std::shared_ptr<WindowExtra> windowExtra(HWND window);
+
+// Handles of the live windows whose parent is window, in creation order.
 std::vector<HWND> childWindows(HWND window);
 
 // Applies change to the live window's record under the manager's lock.

@@ -1,0 +1,335 @@
+// The analog gain sheet and its one page: global gain and exposure sliders
+// that reach the camera as they move, the locked colour gains, the exposure
+// readout, automatic iris and mirroring.
+#include <cstdio>
+
+#include "dialogs/dialog_resources.h"
+#include "dialogs/open_dialogs.h"
+#include "dialogs/settings_dialogs.h"
+#include "dialogs/slider_rows.h"
+#include "platform/window_placement.h"
+
+namespace tavrin::dialogs {
+
+namespace {
+
+using Field = device::CameraParameters::Word device::CameraParameters::*;
+
+// The fields of the slider rows, in the order of kAnalogRows; only the
+// global gain and the exposure rows are enabled.
+constexpr std::array<Field, 6> kRowFields{
+    &device::CameraParameters::globalGain,  &device::CameraParameters::colorGainG1,
+    &device::CameraParameters::colorGainR,  &device::CameraParameters::colorGainB,
+    &device::CameraParameters::colorGainG2, &device::CameraParameters::exposure};
+constexpr std::array<bool, 6> kRowEnabled{true, false, false, false, false, true};
+
+constexpr int kGainTrackbar = 1014;
+constexpr int kGainEdit = 1015;
+constexpr int kExposureTrackbar = 1026;
+constexpr int kExposureEdit = 1027;
+constexpr int kMirrorV = 1028;
+constexpr int kMirrorH = 1030;
+constexpr int kIrisByGain = 1036;
+constexpr int kIrisByExposure = 1037;
+constexpr int kReadout = 1049;
+
+constexpr int32_t kDefaultGain = 100;
+constexpr int32_t kDefaultExposure = 3;
+
+struct AnalogPage {
+    HWND window = nullptr;
+    bool ready = false;  // false until the page's initialisation has ended
+    device::CameraDevice730QV* device = nullptr;
+    device::CameraParameters* parameters = nullptr;
+};
+
+struct AnalogSheet {
+    HWND window = nullptr;
+    AnalogPage page;
+    OpenDialog* open = nullptr;
+};
+
+// The nine analog values and the Bayer mode, as they were at the start.
+struct AnalogBackup {
+    int32_t globalGain, colorGainG1, colorGainR, colorGainB, colorGainG2;
+    int32_t exposure, mirrorV, mirrorH, autoIris, bayerMode;
+};
+
+AnalogBackup backupOf(const device::CameraParameters& p) {
+    return {p.globalGain, p.colorGainG1, p.colorGainR, p.colorGainB, p.colorGainG2,
+            p.exposure,   p.mirrorV,     p.mirrorH,    p.autoIris,   p.bayerMode};
+}
+
+void restore(device::CameraParameters& p, const AnalogBackup& b) {
+    p.globalGain = b.globalGain;
+    p.colorGainG1 = b.colorGainG1;
+    p.colorGainR = b.colorGainR;
+    p.colorGainB = b.colorGainB;
+    p.colorGainG2 = b.colorGainG2;
+    p.exposure = b.exposure;
+    p.mirrorV = b.mirrorV;
+    p.mirrorH = b.mirrorH;
+    p.autoIris = b.autoIris;
+    p.bayerMode = b.bayerMode;
+}
+
+// Mirroring swaps one phase of the mosaic: rows (mask 1) or columns (mask 2).
+void swapBayerPhase(device::CameraParameters& p, int32_t mask) {
+    const int32_t mode = p.bayerMode;
+    if (mode >= 0 && mode <= 3) {
+        p.bayerMode = mode ^ mask;
+    }
+}
+
+void writeReadout(HWND page, int32_t exposure) {
+    // Lines of 780 clocks at 60 MHz; a larger setting is a shorter exposure.
+    const double milliseconds =
+        static_cast<double>((525LL - exposure) * 780) * 0.000016666666666666667;
+    char text[64];
+    std::snprintf(text, sizeof text, "=%.2fms", milliseconds);
+    SetDlgItemTextA(page, kReadout, text);
+}
+
+void showValue(HWND page, int trackbar, int edit, int32_t value) {
+    SendDlgItemMessageA(page, trackbar, TBM_SETPOS, TRUE, value);
+    SetDlgItemInt(page, edit, static_cast<UINT>(value), TRUE);
+}
+
+INT_PTR initialisePage(HWND page, AnalogPage& data) {
+    data.window = page;
+    auto& p = *data.parameters;
+    for (size_t i = 0; i < kAnalogRows.size(); ++i) {
+        const SliderRow& row = kAnalogRows[i];
+        const int32_t value = p.*kRowFields[i];
+        const HWND trackbar = GetDlgItem(page, row.trackbar);
+        const HWND upDown = GetDlgItem(page, row.upDown);
+        const HWND edit = GetDlgItem(page, row.edit);
+        SendMessageA(trackbar, TBM_SETRANGEMAX, TRUE, row.maximum);
+        SendMessageA(trackbar, TBM_SETRANGEMIN, TRUE, row.minimum);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE, value);
+        SendMessageA(trackbar, TBM_SETTICFREQ, static_cast<WPARAM>(row.ticFrequency), 0);
+        SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(row.minimum), row.maximum);
+        SendMessageA(upDown, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(value), 0));
+        SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+        SetDlgItemInt(page, row.edit, static_cast<UINT>(value), TRUE);
+        for (HWND control : {trackbar, upDown, edit}) {
+            EnableWindow(control, kRowEnabled[i] ? TRUE : FALSE);
+        }
+    }
+    CheckDlgButton(page, kMirrorV, p.mirrorV != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kMirrorH, p.mirrorH != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (p.autoIris == 1) {
+        CheckDlgButton(page, kIrisByExposure, BST_CHECKED);
+    } else if (p.autoIris == 2) {
+        CheckDlgButton(page, kIrisByGain, BST_CHECKED);
+    }
+    writeReadout(page, p.exposure);
+    data.ready = true;
+    return FALSE;
+}
+
+INT_PTR pageCommand(HWND page, AnalogPage& data, int id, int code) {
+    auto& p = *data.parameters;
+    if (code == EN_CHANGE) {
+        if (!data.ready) {
+            return TRUE;
+        }
+        const auto value = static_cast<int32_t>(GetDlgItemInt(page, id, nullptr, TRUE));
+        if (id == kGainEdit) {
+            p.globalGain = value;
+            SendDlgItemMessageA(page, kGainTrackbar, TBM_SETPOS, TRUE, value);
+            data.device->SetGlobalGain(value);
+        } else if (id == kExposureEdit) {
+            p.exposure = value;
+            SendDlgItemMessageA(page, kExposureTrackbar, TBM_SETPOS, TRUE, value);
+            data.device->SetExposure(value);
+            writeReadout(page, value);
+        }
+        return TRUE;
+    }
+    if (code != BN_CLICKED) {
+        return FALSE;
+    }
+    const bool checked = IsDlgButtonChecked(page, id) == BST_CHECKED;
+    switch (id) {
+        case kMirrorV:
+            // Done on the image by the frame pipeline; the camera is not told.
+            p.mirrorV = checked ? 1 : 0;
+            swapBayerPhase(p, 1);
+            return TRUE;
+        case kMirrorH:
+            data.device->SetMirrorH(checked ? 1 : 0);
+            p.mirrorH = checked ? 1 : 0;
+            swapBayerPhase(p, 2);
+            return TRUE;
+        case kIrisByGain:
+            if (checked) {
+                CheckDlgButton(page, kIrisByExposure, BST_UNCHECKED);
+            }
+            p.autoIris = checked ? 2 : 0;
+            return TRUE;
+        case kIrisByExposure:
+            if (checked) {
+                CheckDlgButton(page, kIrisByGain, BST_UNCHECKED);
+            }
+            p.autoIris = checked ? 1 : 0;
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(page, GWLP_USERDATA, lParam);
+        return initialisePage(page, *reinterpret_cast<AnalogPage*>(lParam));
+    }
+    auto* data = reinterpret_cast<AnalogPage*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+    if (data == nullptr) {
+        return FALSE;
+    }
+    if (message == WM_HSCROLL) {
+        const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        const int edit = trackbar == kGainTrackbar       ? kGainEdit
+                         : trackbar == kExposureTrackbar ? kExposureEdit
+                                                         : 0;
+        if (edit != 0) {
+            const auto position =
+                static_cast<int32_t>(SendDlgItemMessageA(page, trackbar, TBM_GETPOS, 0, 0));
+            SetDlgItemInt(page, edit, static_cast<UINT>(position), TRUE);
+        }
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        return pageCommand(page, *data, LOWORD(wParam), HIWORD(wParam));
+    }
+    return FALSE;
+}
+
+INT_PTR initialiseSheet(HWND sheet, AnalogSheet& data) {
+    data.window = sheet;
+    const HWND tabs = GetDlgItem(sheet, kTabControl);
+    TCITEMA tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = const_cast<char*>("Analog Gain");
+    SendMessageA(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&tab));
+    const HWND page =
+        CreateDialogParamA(GetModuleHandleA(platform::kSdkModuleName),
+                           MAKEINTRESOURCEA(templateFor(kAnalogPageJa, kAnalogPageEn)), tabs,
+                           analogPageProcedure, reinterpret_cast<LPARAM>(&data.page));
+    if (page != nullptr) {
+        SetWindowPos(page, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ShowWindow(page, SW_SHOW);
+        data.open->setTarget(page);
+    }
+    return FALSE;
+}
+
+INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
+    if (code != BN_CLICKED) {
+        return FALSE;
+    }
+    auto& p = *data.page.parameters;
+    const HWND page = data.page.window;
+    switch (id) {
+        case IDOK:
+            if (page != nullptr) {
+                p.globalGain = static_cast<int32_t>(GetDlgItemInt(page, kGainEdit, nullptr, TRUE));
+                p.exposure =
+                    static_cast<int32_t>(GetDlgItemInt(page, kExposureEdit, nullptr, TRUE));
+            }
+            EndDialog(sheet, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(sheet, IDCANCEL);
+            return TRUE;
+        case kDefaultButton:
+            p.globalGain = kDefaultGain;
+            p.colorGainG1 = 0;
+            p.colorGainR = 0;
+            p.colorGainB = 0;
+            p.colorGainG2 = 0;
+            p.exposure = kDefaultExposure;
+            data.page.device->SetGlobalGain(kDefaultGain);
+            data.page.device->SetExposure(kDefaultExposure);
+            if (page != nullptr) {
+                showValue(page, kGainTrackbar, kGainEdit, kDefaultGain);
+                showValue(page, kExposureTrackbar, kExposureEdit, kDefaultExposure);
+            }
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(sheet, GWLP_USERDATA, lParam);
+        return initialiseSheet(sheet, *reinterpret_cast<AnalogSheet*>(lParam));
+    }
+    auto* data = reinterpret_cast<AnalogSheet*>(GetWindowLongPtrA(sheet, GWLP_USERDATA));
+    if (data == nullptr) {
+        return FALSE;
+    }
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->code == TCN_SELCHANGE &&
+            SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0) == 0) {
+            ShowWindow(data->page.window, SW_SHOW);
+        }
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        return sheetCommand(sheet, *data, LOWORD(wParam), HIWORD(wParam));
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+int runAnalogDialog(DialogHost& host, HWND parent) {
+    device::CameraDevice730QV* device = host.device();
+    if (device == nullptr) {
+        host.push(kDialogNotReady);
+        return 0;
+    }
+    OpenDialog open(DialogKind::Analog, host);
+    if (!open.claimed()) {
+        host.push(kDialogNotReady);
+        return 0;
+    }
+    auto& p = host.parameters();
+    const AnalogBackup backup = backupOf(p);
+    registerDialogResources();
+    AnalogSheet sheet;
+    sheet.page.device = device;
+    sheet.page.parameters = &p;
+    sheet.open = &open;
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),
+                        MAKEINTRESOURCEA(templateFor(kAnalogSheetJa, kAnalogSheetEn)), parent,
+                        analogSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
+    open.setTarget(nullptr);
+    if (result != IDOK) {
+        device->SetGlobalGain(backup.globalGain);
+        device->SetExposure(backup.exposure);
+        device->SetMirrorV(backup.mirrorV);
+        device->SetMirrorH(backup.mirrorH);
+        restore(p, backup);
+    }
+    return 1;
+}
+
+void irisSetGain(DialogHost& host, int32_t gain) {
+    if (const HWND page = liveUpdateTarget(DialogKind::Analog, host)) {
+        SetDlgItemInt(page, kGainEdit, static_cast<UINT>(gain), TRUE);
+    }
+}
+
+void irisSetExposure(DialogHost& host, int32_t exposure) {
+    if (const HWND page = liveUpdateTarget(DialogKind::Analog, host)) {
+        SetDlgItemInt(page, kExposureEdit, static_cast<UINT>(exposure), TRUE);
+    }
+}
+
+}  // namespace tavrin::dialogs

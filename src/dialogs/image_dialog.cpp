@@ -1,0 +1,442 @@
+// The image filter sheet: the Image Filter page always, the Gray Filter
+// page in the monochrome colour modes. The controls write the filter and
+// gray settings as they move; Cancel puts back the copy of the start.
+#include <array>
+#include <span>
+
+#include "dialogs/dialog_resources.h"
+#include "dialogs/open_dialogs.h"
+#include "dialogs/settings_dialogs.h"
+#include "dialogs/slider_rows.h"
+#include "platform/window_placement.h"
+
+namespace tavrin::dialogs {
+
+namespace {
+
+using device::CameraParameters;
+using Field = CameraParameters::Word CameraParameters::*;
+
+// The fields of the slider rows, in the order of kImageRows and kGrayRows.
+constexpr std::array<Field, 9> kImageFields{&CameraParameters::brightness,
+                                            &CameraParameters::contrast,
+                                            &CameraParameters::hue,
+                                            &CameraParameters::saturation,
+                                            &CameraParameters::sharpness,
+                                            &CameraParameters::bayerGainRed,
+                                            &CameraParameters::bayerGainGreen,
+                                            &CameraParameters::bayerGainBlue,
+                                            &CameraParameters::gamma};
+constexpr std::array<Field, 8> kGrayFields{
+    &CameraParameters::grayGainR,    &CameraParameters::grayGainG1,
+    &CameraParameters::grayGainG2,   &CameraParameters::grayGainB,
+    &CameraParameters::grayOffsetR,  &CameraParameters::grayOffsetG1,
+    &CameraParameters::grayOffsetG2, &CameraParameters::grayOffsetB};
+
+// Everything the pages edit, saved when the dialog opens.
+constexpr std::array<Field, 23> kFilterBlock{&CameraParameters::brightness,
+                                             &CameraParameters::contrast,
+                                             &CameraParameters::hue,
+                                             &CameraParameters::saturation,
+                                             &CameraParameters::sharpness,
+                                             &CameraParameters::bayerGainRed,
+                                             &CameraParameters::bayerGainGreen,
+                                             &CameraParameters::bayerGainBlue,
+                                             &CameraParameters::gamma,
+                                             &CameraParameters::bayerMode,
+                                             &CameraParameters::grayMode,
+                                             &CameraParameters::grayGainR,
+                                             &CameraParameters::grayGainG1,
+                                             &CameraParameters::grayGainG2,
+                                             &CameraParameters::grayGainB,
+                                             &CameraParameters::grayOffsetR,
+                                             &CameraParameters::grayOffsetG1,
+                                             &CameraParameters::grayOffsetG2,
+                                             &CameraParameters::grayOffsetB,
+                                             &CameraParameters::bayerGainAuto,
+                                             &CameraParameters::whiteBalanceOnce1,
+                                             &CameraParameters::whiteBalanceOnce2,
+                                             &CameraParameters::grayAutoCount};
+
+constexpr std::array<int, 4> kBayerRadios{1029, 1031, 1032, 1033};
+constexpr std::array<int, 3> kGrayModeRadios{1046, 1047, 1048};
+constexpr int kOnce = 2074;
+constexpr int kAllFrames = 1035;
+
+// Sent by the capture thread's live updates: put the fields back into the
+// controls of both pages.
+constexpr UINT kRefreshMessage = WM_USER + 0x210;
+
+struct EnableFlags {
+    std::array<bool, 9> sliders{};
+    bool balanceAndBayer = false;  // white balance and Bayer mode controls
+};
+
+EnableFlags enableFlagsFor(int32_t colourIndex) {
+    EnableFlags flags;
+    if (colourIndex == 0 || colourIndex == 1) {
+        // Brightness, contrast, sharpness, gamma: the colour controls mean
+        // nothing in a gray image.
+        flags.sliders = {true, true, false, false, true, false, false, false, true};
+    } else if (colourIndex >= 2 && colourIndex <= 5) {
+        flags.sliders.fill(true);
+        flags.balanceAndBayer = true;
+    }
+    return flags;
+}
+
+struct FilterPage {
+    HWND window = nullptr;
+    CameraParameters* parameters = nullptr;
+    EnableFlags flags;
+    bool gray = false;
+    bool ready = false;  // false until the page's initialisation has ended
+
+    std::span<const SliderRow> rows() const {
+        return gray ? std::span<const SliderRow>(kGrayRows)
+                    : std::span<const SliderRow>(kImageRows);
+    }
+    Field field(size_t row) const { return gray ? kGrayFields[row] : kImageFields[row]; }
+};
+
+struct FilterSheet {
+    HWND window = nullptr;
+    CameraParameters* parameters = nullptr;
+    bool grayPresent = false;
+    FilterPage image;
+    FilterPage gray;
+    OpenDialog* open = nullptr;
+};
+
+void checkBayerRadio(HWND page, int32_t mode) {
+    if (mode >= 0 && mode < static_cast<int32_t>(kBayerRadios.size())) {
+        CheckDlgButton(page, kBayerRadios[static_cast<size_t>(mode)], BST_CHECKED);
+    }
+}
+
+INT_PTR initialisePage(HWND page, FilterPage& data) {
+    data.window = page;
+    auto& p = *data.parameters;
+    const auto rows = data.rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SliderRow& row = rows[i];
+        const int32_t value = p.*data.field(i);
+        const HWND trackbar = GetDlgItem(page, row.trackbar);
+        const HWND upDown = GetDlgItem(page, row.upDown);
+        const HWND edit = GetDlgItem(page, row.edit);
+        SendMessageA(trackbar, TBM_SETRANGEMAX, TRUE, row.maximum);
+        SendMessageA(trackbar, TBM_SETRANGEMIN, TRUE, row.minimum);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE, value);
+        SendMessageA(trackbar, TBM_SETTICFREQ, static_cast<WPARAM>(row.ticFrequency), 0);
+        SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(row.minimum), row.maximum);
+        SendMessageA(upDown, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(value), 0));
+        SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+        SetDlgItemInt(page, row.edit, static_cast<UINT>(value), TRUE);
+        const BOOL enabled = data.gray || data.flags.sliders[i] ? TRUE : FALSE;
+        for (HWND control : {trackbar, upDown, edit}) {
+            EnableWindow(control, enabled);
+        }
+    }
+    if (data.gray) {
+        const int32_t mode = p.grayMode;
+        if (mode >= 0 && mode < static_cast<int32_t>(kGrayModeRadios.size())) {
+            CheckDlgButton(page, kGrayModeRadios[static_cast<size_t>(mode)], BST_CHECKED);
+        }
+    } else {
+        const BOOL enabled = data.flags.balanceAndBayer ? TRUE : FALSE;
+        for (int id : {kOnce, kAllFrames, 1029, 1031, 1032, 1033}) {
+            EnableWindow(GetDlgItem(page, id), enabled);
+        }
+    }
+    checkBayerRadio(page, p.bayerMode);
+    data.ready = true;
+    return FALSE;
+}
+
+void refreshPage(const FilterPage& data) {
+    const HWND page = data.window;
+    if (page == nullptr) {
+        return;
+    }
+    const auto rows = data.rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int32_t value = (*data.parameters).*data.field(i);
+        SendDlgItemMessageA(page, rows[i].trackbar, TBM_SETPOS, TRUE, value);
+        SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
+    }
+    if (!data.gray) {
+        for (int id : kBayerRadios) {
+            CheckDlgButton(page, id, BST_UNCHECKED);
+        }
+        checkBayerRadio(page, data.parameters->bayerMode);
+    }
+}
+
+INT_PTR pageButton(HWND page, FilterPage& data, int id) {
+    auto& p = *data.parameters;
+    for (size_t i = 0; i < kBayerRadios.size(); ++i) {
+        if (id == kBayerRadios[i]) {
+            p.bayerMode = static_cast<int32_t>(i);
+            return TRUE;
+        }
+    }
+    if (data.gray) {
+        for (size_t i = 0; i < kGrayModeRadios.size(); ++i) {
+            if (id == kGrayModeRadios[i]) {
+                p.grayMode = static_cast<int32_t>(i);
+                return TRUE;
+            }
+        }
+        if (id == kAllFrames) {
+            // A toggle of its own, apart from the box's check state.
+            p.grayAutoCount = p.grayAutoCount == 0 ? -1 : 0;
+            return TRUE;
+        }
+        if (id == kOnce) {
+            p.grayAutoCount = 1;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (id == kAllFrames) {
+        p.bayerGainAuto = IsDlgButtonChecked(page, kAllFrames) == BST_CHECKED ? 1 : 0;
+        p.whiteBalanceOnce1 = 0;
+        p.whiteBalanceOnce2 = 0;
+        return TRUE;
+    }
+    if (id == kOnce) {
+        p.bayerGainAuto = 1;
+        p.whiteBalanceOnce1 = 1;
+        p.whiteBalanceOnce2 = 1;
+        CheckDlgButton(page, kAllFrames, BST_UNCHECKED);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR filterPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(page, GWLP_USERDATA, lParam);
+        return initialisePage(page, *reinterpret_cast<FilterPage*>(lParam));
+    }
+    auto* data = reinterpret_cast<FilterPage*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+    if (data == nullptr) {
+        return FALSE;
+    }
+    const auto rows = data->rows();
+    if (message == WM_HSCROLL) {
+        const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].trackbar == trackbar) {
+                const auto value =
+                    static_cast<int32_t>(SendDlgItemMessageA(page, trackbar, TBM_GETPOS, 0, 0));
+                SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
+                (*data->parameters).*data->field(i) = value;
+            }
+        }
+        return TRUE;
+    }
+    if (message != WM_COMMAND) {
+        return FALSE;
+    }
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (code == EN_CHANGE) {
+        if (!data->ready) {
+            return TRUE;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].edit == id) {
+                const auto value = static_cast<int32_t>(GetDlgItemInt(page, id, nullptr, TRUE));
+                (*data->parameters).*data->field(i) = value;
+                SendDlgItemMessageA(page, rows[i].trackbar, TBM_SETPOS, TRUE, value);
+            }
+        }
+        return TRUE;
+    }
+    return code == BN_CLICKED ? pageButton(page, *data, id) : FALSE;
+}
+
+HWND createPage(HWND tabs, int japanese, int english, FilterPage& page) {
+    const HWND window = CreateDialogParamA(GetModuleHandleA(platform::kSdkModuleName),
+                                           MAKEINTRESOURCEA(templateFor(japanese, english)), tabs,
+                                           filterPageProcedure, reinterpret_cast<LPARAM>(&page));
+    if (window != nullptr) {
+        SetWindowPos(window, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    return window;
+}
+
+void insertTab(HWND tabs, int index, const char* text) {
+    TCITEMA tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = const_cast<char*>(text);
+    SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+}
+
+INT_PTR initialiseSheet(HWND sheet, FilterSheet& data) {
+    data.window = sheet;
+    const HWND tabs = GetDlgItem(sheet, kTabControl);
+    insertTab(tabs, 0, "Image Filter");
+    if (const HWND page = createPage(tabs, kImagePageJa, kImagePageEn, data.image)) {
+        ShowWindow(page, SW_SHOW);
+    }
+    if (data.grayPresent) {
+        insertTab(tabs, 1, "Gray Filter");
+        if (const HWND page = createPage(tabs, kGrayPageJa, kGrayPageEn, data.gray)) {
+            ShowWindow(page, SW_HIDE);
+        }
+    }
+    data.open->setTarget(sheet);
+    return FALSE;
+}
+
+// Every edit of a page into its field.
+void readPage(const FilterPage& data) {
+    if (data.window == nullptr) {
+        return;
+    }
+    const auto rows = data.rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        (*data.parameters).*data.field(i) =
+            static_cast<int32_t>(GetDlgItemInt(data.window, rows[i].edit, nullptr, TRUE));
+    }
+}
+
+void applyDefaults(FilterSheet& data) {
+    auto& p = *data.parameters;
+    for (Field field :
+         {&CameraParameters::brightness, &CameraParameters::contrast, &CameraParameters::hue,
+          &CameraParameters::saturation, &CameraParameters::sharpness}) {
+        p.*field = 0;
+    }
+    p.bayerGainRed = 100;
+    p.bayerGainGreen = 100;
+    p.bayerGainBlue = 100;
+    p.gamma = 100;
+    p.bayerMode = 1;
+    refreshPage(data.image);
+    if (data.grayPresent) {
+        for (size_t i = 0; i < kGrayFields.size(); ++i) {
+            p.*kGrayFields[i] = i < 4 ? 128 : 0;  // four gains, then four offsets
+        }
+        refreshPage(data.gray);
+    }
+}
+
+INT_PTR sheetCommand(HWND sheet, FilterSheet& data, int id, int code) {
+    if (code != BN_CLICKED) {
+        return FALSE;
+    }
+    switch (id) {
+        case IDOK:
+            readPage(data.image);
+            if (data.grayPresent) {
+                readPage(data.gray);
+            }
+            for (size_t i = 0; i < kBayerRadios.size(); ++i) {
+                if (data.image.window != nullptr &&
+                    IsDlgButtonChecked(data.image.window, kBayerRadios[i]) == BST_CHECKED) {
+                    data.parameters->bayerMode = static_cast<int32_t>(i);
+                    break;
+                }
+            }
+            EndDialog(sheet, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(sheet, IDCANCEL);
+            return TRUE;
+        case kDefaultButton:
+            applyDefaults(data);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR filterSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(sheet, GWLP_USERDATA, lParam);
+        return initialiseSheet(sheet, *reinterpret_cast<FilterSheet*>(lParam));
+    }
+    auto* data = reinterpret_cast<FilterSheet*>(GetWindowLongPtrA(sheet, GWLP_USERDATA));
+    if (data == nullptr) {
+        return FALSE;
+    }
+    switch (message) {
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header != nullptr && header->code == TCN_SELCHANGE) {
+                const bool first = SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0) == 0;
+                ShowWindow(data->image.window, first ? SW_SHOW : SW_HIDE);
+                ShowWindow(data->gray.window, first ? SW_HIDE : SW_SHOW);
+            }
+            return TRUE;
+        }
+        case kRefreshMessage:
+            refreshPage(data->image);
+            refreshPage(data->gray);
+            return TRUE;
+        case WM_COMMAND:
+            return sheetCommand(sheet, *data, LOWORD(wParam), HIWORD(wParam));
+        default:
+            return FALSE;
+    }
+}
+
+void refreshOpenDialog(DialogHost& host) {
+    if (const HWND sheet = liveUpdateTarget(DialogKind::Filter, host)) {
+        SendMessageA(sheet, kRefreshMessage, 0, 0);
+    }
+}
+
+}  // namespace
+
+int runImageDialog(DialogHost& host, HWND parent) {
+    if (host.device() == nullptr) {
+        host.push(kDialogNotReady);
+        return 0;
+    }
+    OpenDialog open(DialogKind::Filter, host);
+    if (!open.claimed()) {
+        host.push(kDialogNotReady);
+        return 0;
+    }
+    auto& p = host.parameters();
+    std::array<int32_t, kFilterBlock.size()> backup{};
+    for (size_t i = 0; i < kFilterBlock.size(); ++i) {
+        backup[i] = p.*kFilterBlock[i];
+    }
+    const int32_t colourIndex = host.colourModeIndex();
+    FilterSheet sheet;
+    sheet.parameters = &p;
+    sheet.grayPresent = colourIndex == 0 || colourIndex == 1;
+    sheet.open = &open;
+    for (FilterPage* page : {&sheet.image, &sheet.gray}) {
+        page->parameters = &p;
+        page->flags = enableFlagsFor(colourIndex);
+    }
+    sheet.gray.gray = true;
+    registerDialogResources();
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),
+                        MAKEINTRESOURCEA(templateFor(kImageSheetJa, kImageSheetEn)), parent,
+                        filterSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
+    open.setTarget(nullptr);
+    if (result != IDOK) {
+        for (size_t i = 0; i < kFilterBlock.size(); ++i) {
+            p.*kFilterBlock[i] = backup[i];
+        }
+    }
+    return 1;
+}
+
+void whiteBalanceChanged(DialogHost& host) {
+    refreshOpenDialog(host);
+}
+
+void grayGainsChanged(DialogHost& host) {
+    refreshOpenDialog(host);
+}
+
+}  // namespace tavrin::dialogs
