@@ -11,7 +11,7 @@
 
 #include "avi_parser.h"
 
-namespace tavrin::fileio::testing {
+namespace tavrin::fileio::avi_test {
 
 struct ExpectedAvi {
     int32_t width = 0;
@@ -151,4 +151,4 @@ inline ParsedAvi expectCompleteAvi(const std::vector<uint8_t>& bytes, const Expe
     return avi;
 }
 
-}  // namespace tavrin::fileio::testing
+}  // namespace tavrin::fileio::avi_test

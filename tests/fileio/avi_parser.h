@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrin::fileio::testing {
+namespace tavrin::fileio::avi_test {
 
 inline std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -133,4 +133,4 @@ inline ParsedAvi parseAvi(const std::vector<uint8_t>& b) {
     return avi;
 }
 
-}  // namespace tavrin::fileio::testing
+}  // namespace tavrin::fileio::avi_test

@@ -26,11 +26,11 @@
 namespace tavrin::fileio {
 namespace {
 
+using avi_test::expectCompleteAvi;
+using avi_test::ExpectedAvi;
+using avi_test::readFileBytes;
+using avi_test::ScratchDirectory;
 using imaging::ImageBuffer;
-using testing::expectCompleteAvi;
-using testing::ExpectedAvi;
-using testing::readFileBytes;
-using testing::ScratchDirectory;
 
 // A camera that produces frames at scripted times on a fake millisecond
 // clock. Sleeping moves the clock forward, stopping at the next frame's
@@ -134,7 +134,7 @@ std::vector<uint32_t> periodicTimes(uint32_t first, uint32_t period, uint32_t co
 }
 
 // Frame k's last row (the picture's top row) holds k.
-void expectFramesInOrder(const std::vector<uint8_t>& bytes, const testing::ParsedAvi& avi,
+void expectFramesInOrder(const std::vector<uint8_t>& bytes, const avi_test::ParsedAvi& avi,
                          int32_t width, int32_t height) {
     const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     for (size_t k = 0; k < avi.frames.size(); ++k) {

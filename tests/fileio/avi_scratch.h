@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tavrin::fileio::testing {
+namespace tavrin::fileio::avi_test {
 
 class ScratchDirectory {
   public:
@@ -34,4 +34,4 @@ class ScratchDirectory {
     std::filesystem::path path_;
 };
 
-}  // namespace tavrin::fileio::testing
+}  // namespace tavrin::fileio::avi_test

@@ -20,11 +20,11 @@
 namespace tavrin::fileio {
 namespace {
 
-using testing::expectCompleteAvi;
-using testing::ExpectedAvi;
-using testing::frameBytesFor;
-using testing::readFileBytes;
-using testing::ScratchDirectory;
+using avi_test::expectCompleteAvi;
+using avi_test::ExpectedAvi;
+using avi_test::frameBytesFor;
+using avi_test::readFileBytes;
+using avi_test::ScratchDirectory;
 
 // Frame k of a test recording: bytes that differ per frame and position.
 std::vector<uint8_t> patternFrame(uint32_t bytes, uint32_t k) {
@@ -35,7 +35,7 @@ std::vector<uint8_t> patternFrame(uint32_t bytes, uint32_t k) {
     return frame;
 }
 
-void expectFramesHoldPatterns(const std::vector<uint8_t>& bytes, const testing::ParsedAvi& avi) {
+void expectFramesHoldPatterns(const std::vector<uint8_t>& bytes, const avi_test::ParsedAvi& avi) {
     for (size_t k = 0; k < avi.frames.size(); ++k) {
         const auto expected = patternFrame(avi.frames[k].size, static_cast<uint32_t>(k));
         ASSERT_LE(avi.frames[k].dataOffset + expected.size(), bytes.size());
@@ -53,7 +53,7 @@ TEST(AviWriterHeader, AsOpenedHoldsZeroSizesAndTheNominalRate) {
     EXPECT_EQ(writer.frameSize(), 972192u);
     const auto bytes = readFileBytes(dir.file("a.avi"));
     EXPECT_EQ(bytes.size(), 232u);
-    testing::expectFields(bytes, testing::headerFields(656, 494, 0, 0, 0, 33333, 333333));
+    avi_test::expectFields(bytes, avi_test::headerFields(656, 494, 0, 0, 0, 33333, 333333));
 }
 
 struct FinishedCase {
@@ -288,7 +288,7 @@ TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     // two whole frames and their index.
     auto bytes = readFileBytes(path);
     ASSERT_EQ(bytes.size(), 232u + 2 * chunk + 100);
-    const uint64_t formEnd = testing::expectedLength(frameBytesFor(16, 16), 2);
+    const uint64_t formEnd = avi_test::expectedLength(frameBytesFor(16, 16), 2);
     bytes.resize(formEnd);
     expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {16, 16, 2}));
 }
