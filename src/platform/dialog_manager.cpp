@@ -33,9 +33,14 @@ std::shared_ptr<DialogState> dialogState(HWND window) {
 LRESULT dialogWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto state = dialogState(window);
     if (state && state->procedure != nullptr) {
+        // TRUE means "handled"; the message's own result is then 0, as a
+        // dialog procedure sets no other. WM_INITDIALOG passes its value on.
         const INT_PTR handled = state->procedure(window, message, wParam, lParam);
-        if (handled != 0 || message == WM_INITDIALOG) {
+        if (message == WM_INITDIALOG) {
             return handled;
+        }
+        if (handled != 0) {
+            return 0;
         }
     }
     if (message == WM_CLOSE) {
