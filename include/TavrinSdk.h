@@ -287,6 +287,24 @@ TAVRIN_API int32_t Tavrin_SnapShot(TavrinCamera camera, void* buffer, int32_t si
 TAVRIN_API int32_t Tavrin_GetImage(TavrinCamera camera, void* buffer, int32_t size,
                                    int32_t topRowFirst);
 
+/* ---- Preview and callback --------------------------------------------- */
+
+/* Streams with a preview window: a child of the window given to
+   Tavrin_SetPreviewWindow, or a top-level window of the frame's size. The
+   window belongs to the calling thread, whose message loop serves it. Only
+   from the stopped state (else 0, nothing queued). */
+TAVRIN_API int32_t Tavrin_Preview(TavrinCamera camera);
+/* Like Tavrin_Preview, and for every frame copies it into buffer (when
+   buffer and size are non-zero, rows as for Tavrin_SnapShot) and posts
+   TAVRIN_MSG_FRAME to window with the address of a TavrinFrameInfo. A
+   buffer too small gives code 5 for every frame and no notification. */
+TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void* buffer,
+                                          int32_t size, int32_t topRowFirst);
+/* Where the next preview window goes: a child of parent at (x, y) with the
+   given size, in parent's client area; parent 0 for a top-level window. */
+TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x,
+                                           int32_t y, int32_t width, int32_t height);
+
 /* ---- Frame format ----------------------------------------------------- */
 
 /* Frame size in sensor pixels, before sub-sampling. */

@@ -59,3 +59,21 @@ int32_t Tavrin_SetWaitTime(TavrinCamera camera, int32_t milliseconds) {
 int32_t Tavrin_GetWaitTime(TavrinCamera camera) {
     return withSession(camera, -1, [](CameraSession& session) { return session.getWaitTime(); });
 }
+
+int32_t Tavrin_Preview(TavrinCamera camera) {
+    return withSession(camera, 0, [](CameraSession& session) { return session.preview(); });
+}
+
+int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void* buffer, int32_t size,
+                               int32_t topRowFirst) {
+    return withSession(camera, 0, [=](CameraSession& session) {
+        return session.callBackPreview(window, buffer, size, topRowFirst);
+    });
+}
+
+int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x, int32_t y,
+                                int32_t width, int32_t height) {
+    return withSession(camera, 0, [=](CameraSession& session) {
+        return session.setPreviewWindow(parent, x, y, width, height);
+    });
+}

@@ -1,6 +1,7 @@
 #include "device/camera_device_730qv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/thread.h"
@@ -9,8 +10,10 @@ namespace tavrin::device {
 
 namespace {
 
-constexpr uint32_t kStartSettleMs = 8;
-constexpr uint32_t kRenewDelayMs = 100;
+// The sensor needs these pauses after the start command and before each
+// renewed register write; a simulated camera in a test needs none.
+std::atomic<uint32_t> startSettleMs{CameraDevice730QV::kStartSettleMs};
+std::atomic<uint32_t> renewDelayMs{CameraDevice730QV::kRenewDelayMs};
 
 // Slot lines of kLinePitch bytes; the first width bytes of each go to
 // destination at a pitch of width rounded up to 4.
@@ -24,6 +27,11 @@ void copyRows(const uint8_t* slot, uint8_t* destination, int width, int height) 
 }
 
 }  // namespace
+
+void CameraDevice730QV::setSensorSettleDelays(uint32_t startSettle, uint32_t renewDelay) {
+    startSettleMs = startSettle;
+    renewDelayMs = renewDelay;
+}
 
 CameraDevice730QV::CameraDevice730QV() {
     setModel(kModelId, kSensorWidth, kSensorHeight);
@@ -50,15 +58,15 @@ int CameraDevice730QV::StartContinuous() {
         if (!mailbox().sendCommand(startCommand())) {
             return 1;
         }
-        platform::sleepMs(kStartSettleMs);
+        platform::sleepMs(startSettleMs.load());
     }
     const int started = CameraDevice::StartContinuous();
     if (started != 0) {
         return started;
     }
-    platform::sleepMs(kRenewDelayMs);
+    platform::sleepMs(renewDelayMs.load());
     SetGlobalGain(globalGain_);
-    platform::sleepMs(kRenewDelayMs);
+    platform::sleepMs(renewDelayMs.load());
     SetExposure(exposure_);
     return 0;
 }

@@ -25,6 +25,13 @@ class CameraDevice730QV : public CameraDevice {
     static constexpr uint16_t kMaxGlobalGain = 1023;
     static constexpr uint32_t kMinExposure = 2;
     static constexpr uint32_t kMaxExposure = 524;
+    static constexpr uint32_t kStartSettleMs = 8;
+    static constexpr uint32_t kRenewDelayMs = 100;
+
+    // Pauses of every device object of the process after the start command
+    // and before each renewed gain and exposure write. The sensor needs the
+    // defaults; tests against a simulated camera may shorten them.
+    static void setSensorSettleDelays(uint32_t startSettleMs, uint32_t renewDelayMs);
 
     // Counts the cameras in the disk list and, when there is one, opens the
     // first (the result of that probe is not checked: a camera that is

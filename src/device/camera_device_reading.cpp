@@ -82,8 +82,14 @@ void CameraDevice::ReadingLoop() {
         if (pauseWaiting_) {
             pauseAck_.set();
         }
-        if (state_ == ReadingState::Paused) {
-            platform::sleepMs(kPausedSleepMs);
+        // While paused, look every millisecond for a resume or a new pause
+        // to acknowledge, so that back-to-back writes do not wait out a sleep.
+        for (uint32_t slept = 0; slept < kPausedSleepMs && state_ == ReadingState::Paused;
+             ++slept) {
+            if (pauseWaiting_) {
+                pauseAck_.set();
+            }
+            platform::sleepMs(1);
         }
     }
     threadExit_->set();
@@ -173,12 +179,23 @@ int CameraDevice::FetchSingleShot(uint8_t* destination, int, int, int) {
     return fetchSingleShotWith(destination, copyPacked);
 }
 
+// The waiting flag and the reset event come before the paused state, so the
+// thread that sees the state also sees that a pause waits, and acknowledges
+// at once instead of after its paused sleep.
 int CameraDevice::PauseReading() {
+    bool expectedWaiting = false;
+    if (!pauseWaiting_.compare_exchange_strong(expectedWaiting, true)) {
+        return 0;  // another pause holds the thread already
+    }
+    pauseAck_.reset();
     ReadingState expected = ReadingState::Continuous;
     if (!state_.compare_exchange_strong(expected, ReadingState::Paused)) {
+        pauseWaiting_ = false;
         return 0;
     }
-    if (WaitPauseAck() == 1) {
+    const bool acknowledged = pauseAck_.wait(kPauseAckWaitMs) == platform::WaitResult::Signalled;
+    pauseWaiting_ = false;
+    if (acknowledged) {
         return 1;
     }
     expected = ReadingState::Paused;

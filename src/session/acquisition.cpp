@@ -41,7 +41,7 @@ int CameraSession::prepare() {
     const imaging::ColourMode* mode = imaging::colourModeByIndex(index);
     const int32_t factor = subSampleFactor(sub);
     if (mode == nullptr ||
-        !images_.prepare(index, geometry_.width / factor, geometry_.height / factor)) {
+        !prepareImages(index, geometry_.width / factor, geometry_.height / factor)) {
         push(kMemoryProblem);
         return 0;
     }
@@ -63,6 +63,14 @@ int CameraSession::prepare() {
     deliveredFrame_.assign(device_->GetImageBytes(), 0);
     preparedIndex_ = index;
     return 1;
+}
+
+bool CameraSession::prepareImages(int32_t index, int32_t width, int32_t height) {
+    std::lock_guard lock(frameLock_);  // readers of the output image wait
+    frameProduced_ = false;
+    frameReady_ = false;
+    preparedIndex_ = -1;
+    return images_.prepare(index, width, height) && preview_.prepareDisplay(images_, index);
 }
 
 bool CameraSession::startCaptureThread() {
@@ -129,7 +137,9 @@ void CameraSession::processStreamedFrame() {
         frameInfo_.publish(raw->width(), raw->height(), imaging::bitsForColourModeIndex(index),
                            measureFrameRate(), callbackBuffer);
     runPipeline(index);
+    frameProduced_ = true;
     newFrame_ = true;
+    preview_.draw(images_, index);
 
     const HWND callbackWindow = callbackWindow_.load();
     const int32_t callbackSize = callbackSize_.load();
@@ -295,7 +305,7 @@ void CameraSession::withOutputImage(
     const std::function<void(const imaging::ImageBuffer*)>& reader) {
     std::lock_guard lock(frameLock_);
     const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
-    reader(output != nullptr && !output->empty() ? output : nullptr);
+    reader(frameProduced_ && output != nullptr && !output->empty() ? output : nullptr);
 }
 
 }  // namespace tavrin::session

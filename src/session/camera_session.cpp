@@ -46,6 +46,7 @@ int CameraSession::initialise(HWND notificationWindow) {
     loadFormatGeometry();
     device_->SetGeometry(geometry_.startX, geometry_.startY, geometry_.width, geometry_.height,
                          subSample_.load());
+    previewRect_ = display::PreviewRect{0, 0, geometry_.width, geometry_.height};
     loadImageSettings();
     applyAnalogSettings();
     loadFormatModes();
@@ -151,6 +152,7 @@ void CameraSession::loadFormatModes() {
 }
 
 int CameraSession::close() {
+    preview_.destroy();
     run_ = false;
     if (device_) {
         device_->SetStreamOption(0);

@@ -31,6 +31,7 @@
 
 #include "device/camera_device_730qv.h"
 #include "device/camera_parameters.h"
+#include "display/preview_window.h"
 #include "imaging/cpu_features.h"
 #include "imaging/frame_pipeline.h"
 #include "imaging/image_set.h"
@@ -99,6 +100,12 @@ class CameraSession {
     int snapShot(void* buffer, int32_t size, int32_t topRowFirst);
     int getImage(void* buffer, int32_t size, int32_t topRowFirst);
 
+    // ---- Preview and callback modes ---------------------------------------
+    int preview();
+    int callBackPreview(HWND window, void* buffer, int32_t size, int32_t topRowFirst);
+    int setPreviewWindow(HWND parent, int32_t x, int32_t y, int32_t width, int32_t height);
+    HWND previewWindow() const { return preview_.window(); }
+
     // ---- Frame format ------------------------------------------------------
     int32_t width() const { return geometry_.width; }
     int32_t height() const { return geometry_.height; }
@@ -116,8 +123,10 @@ class CameraSession {
     const FrameGeometry& geometry() const { return geometry_; }
     const imaging::ProcessorInfo& processor() const { return processor_; }
 
-    // Runs reader with the output image of the frames last produced (nullptr
-    // when there is none), while the capture thread cannot change it.
+    // Runs reader with the output image of the frame last produced (nullptr
+    // when no frame was produced since the buffers were prepared), while the
+    // capture thread cannot change it. The reader must not call back into
+    // the session's frame operations.
     void withOutputImage(const std::function<void(const imaging::ImageBuffer*)>& reader);
     // The frame information record of the latest streamed frame.
     const TavrinFrameInfo* latestFrameInfo() const { return frameInfo_.latest(); }
@@ -143,6 +152,7 @@ class CameraSession {
 
     // ---- Acquisition ---------------------------------------------------------
     int prepare();
+    bool prepareImages(int32_t colourIndex, int32_t width, int32_t height);
     bool startCaptureThread();
     void stopThreads();
     void captureLoop();
@@ -159,6 +169,8 @@ class CameraSession {
     imaging::PipelineSettings pipelineSettings(int32_t colourIndex) const;
     void applyPipelineResult(const imaging::PipelineResult& result);
     void stopAcquisition();
+    bool createPreviewWindow();
+    int startWithWindow();
 
     imaging::ProcessorInfo processor_{};
     std::unique_ptr<device::CameraDevice730QV> device_;
@@ -188,14 +200,20 @@ class CameraSession {
     std::unique_ptr<platform::Event> recordEnded_;
 
     // Frames.
-    std::mutex frameLock_;  // the output image and the frame-ready flag
-    bool frameReady_ = false;
+    std::mutex frameLock_;                 // the output image and the frame-ready flag
+    bool frameReady_ = false;              // a frame waits for getImage
+    bool frameProduced_ = false;           // the output image holds a frame
     std::vector<uint8_t> deliveredFrame_;  // whole sensor frame for cutting
     CutRequest cutRequest_;
     FrameInfoRing frameInfo_;
     uint32_t framesSinceMeasurement_ = 0;
     uint32_t measurementTime_ = 0;
     std::atomic<int32_t> streamingFrameRate_{0};
+
+    // Preview window and where the next one goes.
+    display::PreviewWindow preview_{this};
+    HWND previewParent_ = nullptr;
+    display::PreviewRect previewRect_{0, 0, kSensorWidth, kSensorHeight};
 
     // Callback target.
     std::atomic<HWND> callbackWindow_{nullptr};

@@ -105,6 +105,7 @@ int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
     }
     settleRawFrame(*raw);
     runPipeline(index);
+    frameProduced_ = true;
     if (buffer != nullptr && size != 0 && copyOut(*output, topRowFirst, buffer, size) == 0) {
         push(kMemoryProblem);
         return 0;

@@ -1,0 +1,59 @@
+// Streaming with a preview window and with per-frame callbacks.
+#include "session/camera_session.h"
+
+namespace tavrin::session {
+
+bool CameraSession::createPreviewWindow() {
+    if (!preview_.create(previewParent_, previewRect_, geometry_.width, geometry_.height,
+                         subSampleFactor(subSample_.load()))) {
+        push(kWindowFailed);
+        return false;
+    }
+    return true;
+}
+
+// Starts streaming into the window just created; a failed start closes the
+// session's window and threads again.
+int CameraSession::startWithWindow() {
+    if (startPreview() == 1) {
+        return 1;
+    }
+    close();
+    push(kAcquisitionFailed);
+    return 0;
+}
+
+int CameraSession::preview() {
+    if (state_.load() != AcquisitionState::Stopped) {
+        return 0;
+    }
+    setCallback(nullptr, nullptr, 0, 0);
+    if (!createPreviewWindow()) {
+        return 0;
+    }
+    return startWithWindow();
+}
+
+int CameraSession::callBackPreview(HWND window, void* buffer, int32_t size, int32_t topRowFirst) {
+    if (state_.load() != AcquisitionState::Stopped) {
+        return 0;
+    }
+    setCallback(window, buffer, size, topRowFirst);
+    if (!createPreviewWindow()) {
+        return 0;
+    }
+    return startWithWindow();
+}
+
+int CameraSession::setPreviewWindow(HWND parent, int32_t x, int32_t y, int32_t width,
+                                    int32_t height) {
+    if (!device_) {
+        push(kNotReady);
+        return 0;
+    }
+    previewParent_ = parent;
+    previewRect_ = display::PreviewRect{x, y, width, height};
+    return 1;
+}
+
+}  // namespace tavrin::session

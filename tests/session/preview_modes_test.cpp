@@ -1,0 +1,159 @@
+// Streaming into a preview window and with per-frame callbacks, seen from
+// an application with its own window and message loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "api/handle_table.h"
+#include "session/frame_info.h"
+#include "session_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+struct Notification {
+    WPARAM wParam;
+    LPARAM lParam;
+    TavrinFrameInfo record;  // copied when the notification arrived
+};
+
+std::vector<Notification> notifications;
+
+LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TAVRIN_MSG_FRAME) {
+        Notification n{wParam, lParam, {}};
+        if (wParam != 0) {
+            const auto* record = reinterpret_cast<const TavrinFrameInfo*>(wParam);
+            using session::FrameInfoRing;
+            n.record.size = FrameInfoRing::read(record->size);
+            n.record.width = FrameInfoRing::read(record->width);
+            n.record.height = FrameInfoRing::read(record->height);
+            n.record.bitsPerPixel = FrameInfoRing::read(record->bitsPerPixel);
+        }
+        notifications.push_back(n);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class PreviewModes : public SessionTest {
+  protected:
+    void SetUp() override {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = receive;
+        windowClass.lpszClassName = "PreviewModesApplication";
+        RegisterClassExA(&windowClass);
+        application_ =
+            CreateWindowExA(0, "PreviewModesApplication", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                            0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(application_, nullptr);
+        notifications.clear();
+        attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
+        open();
+        Tavrin_SetWaitTime(handle_, 1);
+        clearErrors();
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        handle_ = 0;
+        DestroyWindow(application_);
+    }
+    // Dispatches messages until done() or ten seconds passed.
+    void pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageA(&msg);
+            }
+        }
+    }
+
+    HWND application_ = nullptr;
+};
+
+TEST_F(PreviewModes, SecondPreviewIsRefusedWithoutACode) {
+    ASSERT_EQ(Tavrin_Preview(handle_), 1);
+    EXPECT_NE(api::lookupSession(handle_)->previewWindow(), nullptr);
+    EXPECT_EQ(Tavrin_Preview(handle_), 0);
+    EXPECT_EQ(Tavrin_CallBackPreview(handle_, application_, nullptr, 0, 1), 0);
+    std::vector<int32_t> codes = takeErrors();
+    std::erase(codes, 0);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(Tavrin_Close(handle_), 1);
+    EXPECT_EQ(api::lookupSession(handle_)->previewWindow(), nullptr);
+}
+
+TEST_F(PreviewModes, CallbackCopiesEachFrameAndPointsToItsRecord) {
+    std::vector<uint8_t> buffer(656 * 3 * 494);
+    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()), 1),
+              1);
+    pumpUntil([] { return notifications.size() >= 3; });
+    Tavrin_StopPreview(handle_);
+    ASSERT_GE(notifications.size(), 3u);
+    for (const Notification& n : notifications) {
+        ASSERT_NE(n.wParam, 0u);
+        EXPECT_EQ(n.lParam, 0);
+        EXPECT_EQ(n.record.size, static_cast<int32_t>(sizeof(TavrinFrameInfo)));
+        EXPECT_EQ(n.record.width, 656);
+        EXPECT_EQ(n.record.height, 494);
+        EXPECT_EQ(n.record.bitsPerPixel, 24);
+    }
+    std::vector<uint8_t> snapshot(buffer.size());
+    ASSERT_EQ(Tavrin_SnapShot(handle_, snapshot.data(), static_cast<int32_t>(snapshot.size()), 1),
+              1);
+    EXPECT_EQ(snapshot, buffer);  // the still scene gives identical frames
+}
+
+TEST_F(PreviewModes, CallbackBufferOneByteShortReportsFiveForEveryFrame) {
+    std::vector<uint8_t> buffer(656 * 3 * 494 - 1);
+    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()), 1),
+              1);
+    pumpUntil([] { return notifications.size() >= 3; });
+    Tavrin_StopPreview(handle_);
+    ASSERT_GE(notifications.size(), 3u);
+    for (const Notification& n : notifications) {
+        EXPECT_EQ(n.wParam, 0u);
+        EXPECT_EQ(n.lParam, 5);
+    }
+}
+
+TEST_F(PreviewModes, TopLevelPreviewShowsRowZeroAtTheTop) {
+    ASSERT_EQ(Tavrin_Preview(handle_), 1);
+    const HWND window = api::lookupSession(handle_)->previewWindow();
+    std::vector<uint8_t> frame(656 * 3 * 494);
+    pumpUntil([&] {
+        return Tavrin_GetImage(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1) == 1;
+    });
+    Tavrin_StopPreview(handle_);  // the window keeps the last frame
+    std::vector<uint8_t> shown(656 * 3 * 494);
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(GetWindowPixels(window, shown.data(), 656 * 3, static_cast<int>(shown.size()), &width,
+                              &height),
+              494);
+    EXPECT_EQ(width, 656);
+    EXPECT_EQ(shown, frame);
+}
+
+TEST_F(PreviewModes, ChildPreviewGoesWhereTheApplicationPutIt) {
+    ASSERT_EQ(Tavrin_SetPreviewWindow(handle_, application_, 10, 20, 328, 247), 1);
+    ASSERT_EQ(Tavrin_Preview(handle_), 1);
+    const HWND child = api::lookupSession(handle_)->previewWindow();
+    EXPECT_EQ(GetParent(child), application_);
+    RECT placed{};
+    GetWindowRect(child, &placed);
+    EXPECT_EQ(placed.left, 10);
+    EXPECT_EQ(placed.top, 20);
+    EXPECT_EQ(placed.right - placed.left, 328);
+    Tavrin_Close(handle_);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
