@@ -305,6 +305,19 @@ TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void
 TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x,
                                            int32_t y, int32_t width, int32_t height);
 
+/* ---- Recording --------------------------------------------------------- */
+
+/* Streams (with a preview window when showWindow is non-zero) and records
+   durationMs milliseconds from the first frame into an AVI file of 24-bit
+   frames. The stream goes on after the recording ends. Tavrin_StopPreview,
+   Tavrin_Close or Tavrin_Release end it early; the file then holds the frames
+   recorded so far. A second recording while one runs is refused (code 1). */
+TAVRIN_API int32_t Tavrin_Record(TavrinCamera camera, const char* fileName, uint32_t durationMs,
+                                 int32_t showWindow);
+/* The same with a UTF-16 file name. */
+TAVRIN_API int32_t Tavrin_RecordW(TavrinCamera camera, const WCHAR* fileName,
+                                  uint32_t durationMs, int32_t showWindow);
+
 /* ---- Frame format ----------------------------------------------------- */
 
 /* Frame size in sensor pixels, before sub-sampling. */

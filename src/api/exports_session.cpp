@@ -77,3 +77,17 @@ int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x, int
         return session.setPreviewWindow(parent, x, y, width, height);
     });
 }
+
+int32_t Tavrin_Record(TavrinCamera camera, const char* name, uint32_t durationMs,
+                      int32_t showWindow) {
+    return withSession(camera, 0, [=](CameraSession& session) {
+        return session.record(name, durationMs, showWindow);
+    });
+}
+
+int32_t Tavrin_RecordW(TavrinCamera camera, const WCHAR* name, uint32_t durationMs,
+                       int32_t showWindow) {
+    return withSession(camera, 0, [=](CameraSession& session) {
+        return session.recordW(name, durationMs, showWindow);
+    });
+}

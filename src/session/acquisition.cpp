@@ -82,16 +82,6 @@ bool CameraSession::startCaptureThread() {
     });
 }
 
-bool CameraSession::startRecordThread(std::function<void()> body) {
-    newFrame_ = false;
-    recording_ = true;
-    recordEnded_ = std::make_unique<platform::Event>(true, false);
-    return recordThread_.start([this, body = std::move(body)] {
-        body();
-        recordEnded_->set();
-    });
-}
-
 void CameraSession::stopThreads() {
     run_ = false;
     if (captureEnded_) {

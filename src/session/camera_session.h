@@ -32,6 +32,7 @@
 #include "device/camera_device_730qv.h"
 #include "device/camera_parameters.h"
 #include "display/preview_window.h"
+#include "fileio/avi_writer.h"
 #include "imaging/cpu_features.h"
 #include "imaging/frame_pipeline.h"
 #include "imaging/image_set.h"
@@ -106,6 +107,14 @@ class CameraSession {
     int setPreviewWindow(HWND parent, int32_t x, int32_t y, int32_t width, int32_t height);
     HWND previewWindow() const { return preview_.window(); }
 
+    // ---- Recording -----------------------------------------------------------
+    // Streams (with a preview window when showWindow is non-zero) and records
+    // durationMs milliseconds of frames into the AVI file name. A recording
+    // already running is refused (code 1); stopping early finalises the file
+    // with the frames recorded so far.
+    int record(const char* name, uint32_t durationMs, int32_t showWindow);
+    int recordW(const WCHAR* name, uint32_t durationMs, int32_t showWindow);
+
     // ---- Frame format ------------------------------------------------------
     int32_t width() const { return geometry_.width; }
     int32_t height() const { return geometry_.height; }
@@ -135,9 +144,6 @@ class CameraSession {
     // none) and a buffer of size bytes (null: no copy).
     void setCallback(HWND window, void* buffer, int32_t size, int32_t topRowFirst);
 
-    // Starts the record thread with body, the recording loop, which runs
-    // while recordingRequested() and ends by returning.
-    bool startRecordThread(std::function<void()> body);
     bool recordingRequested() const { return recording_.load(); }
     // Takes the new-frame flag that the capture thread sets per frame.
     bool takeNewFrame() { return newFrame_.exchange(false); }
@@ -170,6 +176,9 @@ class CameraSession {
     void applyPipelineResult(const imaging::PipelineResult& result);
     void stopAcquisition();
     bool createPreviewWindow();
+    // Starts the record thread with the recording loop over durationMs.
+    bool startRecordThread(uint32_t durationMs);
+    void recordingLoop(uint32_t durationMs);
     int startWithWindow();
 
     imaging::ProcessorInfo processor_{};
@@ -198,6 +207,7 @@ class CameraSession {
     std::atomic<bool> newFrame_{false};
     platform::Thread recordThread_;
     std::unique_ptr<platform::Event> recordEnded_;
+    fileio::AviWriter aviWriter_;
 
     // Frames.
     std::mutex frameLock_;                 // the output image and the frame-ready flag

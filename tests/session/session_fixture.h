@@ -36,14 +36,16 @@ class SessionTest : public ::testing::Test {
         EXPECT_NE(handle_, 0u);
         return handle_;
     }
-    void clearErrors() {
-        while (Tavrin_GetLastError(handle_) != 0) {
-        }
-    }
+    // Empties the whole queue: a streaming session pushes 0 for every
+    // frame, so codes may wait behind a 0.
+    void clearErrors() { takeErrors(); }
+    // The queued codes other than 0, newest first; empties the queue.
     std::vector<int32_t> takeErrors() {
         std::vector<int32_t> codes;
-        for (int32_t code; (code = Tavrin_GetLastError(handle_)) != 0;) {
-            codes.push_back(code);
+        for (int i = 0; i < 20; ++i) {
+            if (const int32_t code = Tavrin_GetLastError(handle_); code != 0) {
+                codes.push_back(code);
+            }
         }
         return codes;
     }
