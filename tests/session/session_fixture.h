@@ -6,13 +6,29 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "TavrinSdk.h"
+#include "platform/registry.h"
 #include "sim/simulated_camera.h"
 #include "support/isolated_environment.h"
 
 namespace tavrin::testing {
+
+constexpr const char* kSettingsKey = "Software\\Korvel\\Tavrin730QV3Sdk";
+
+// Stores a 32-bit value under the current user's key path, as an earlier
+// run of an application would have.
+inline void storeValue(const std::string& path, const char* name, int32_t value) {
+    HKEY key = nullptr;
+    char noClass[] = "";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, noClass, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
 
 class SessionTest : public ::testing::Test {
   protected:

@@ -26,16 +26,6 @@ std::vector<uint8_t> sentLine(const sim::SimulatedCamera& camera, int line) {
     return std::vector<uint8_t>(start, start + 656);
 }
 
-void storeValue(const std::string& path, const char* name, int32_t value) {
-    HKEY key = nullptr;
-    char noClass[] = "";
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, noClass, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
 using SessionFrames = SessionTest;
 
 TEST_F(SessionFrames, SnapShotBufferSizesInEveryColourMode) {
@@ -86,7 +76,7 @@ TEST_F(SessionFrames, SixteenBitFramesWidenTheSamplesToTenBits) {
 }
 
 TEST_F(SessionFrames, SmallerGeometryReceivesItsWindowOfTheFrame) {
-    const std::string key = "Software\\Korvel\\Tavrin730QV3Sdk";
+    const std::string key = kSettingsKey;
     storeValue(key, "Size", 0);
     storeValue(key + "\\Size_00", "EH", 322);  // stride 324: rows are spread
     storeValue(key + "\\Size_00", "EV", 240);
@@ -105,7 +95,7 @@ TEST_F(SessionFrames, SmallerGeometryReceivesItsWindowOfTheFrame) {
 }
 
 TEST_F(SessionFrames, SubSamplingKeepsEverySecondBayerBlock) {
-    const std::string key = "Software\\Korvel\\Tavrin730QV3Sdk";
+    const std::string key = kSettingsKey;
     storeValue(key, "SubSample", 1);
     attachCamera();
     open();

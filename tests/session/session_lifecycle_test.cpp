@@ -8,18 +8,6 @@
 namespace tavrin::testing {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvel\\Tavrin730QV3Sdk";
-
-void storeValue(const std::string& path, const char* name, int32_t value) {
-    HKEY key = nullptr;
-    char noClass[] = "";
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, noClass, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
 using SessionLifecycle = SessionTest;
 
 TEST_F(SessionLifecycle, FirstRunQueuesTwelveAndUsesTheDefaults) {
