@@ -318,6 +318,20 @@ TAVRIN_API int32_t Tavrin_Record(TavrinCamera camera, const char* fileName, uint
 TAVRIN_API int32_t Tavrin_RecordW(TavrinCamera camera, const WCHAR* fileName,
                                   uint32_t durationMs, int32_t showWindow);
 
+/* ---- Settings dialogs ------------------------------------------------- */
+
+/* The library's own settings dialogs, modal on the calling thread, in
+   Japanese when the system's language is Japanese, else in English. A running
+   acquisition is stopped around the format dialog and started again. One
+   dialog of each kind may be open in the process at a time; another request
+   fails with code 1. Tests drive them through SetDialogAutomationHook. */
+/* Size, colour mode and polling period; stored for the next sessions. */
+TAVRIN_API int32_t Tavrin_SetCameraDlg(TavrinCamera camera, HWND parent);
+/* Image adjustments, white balance and the gray-mode settings, live. */
+TAVRIN_API int32_t Tavrin_SetImageDlg(TavrinCamera camera, HWND parent);
+/* Gain, exposure, mirroring and automatic iris, live. */
+TAVRIN_API int32_t Tavrin_SetAnalogDlg(TavrinCamera camera, HWND parent);
+
 /* ---- Frame format ----------------------------------------------------- */
 
 /* Frame size in sensor pixels, before sub-sampling. */

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/sensor_controls.h"
+#include "dialogs/settings_dialogs.h"
 #include "imaging/colour_mode.h"
 #include "platform/clock.h"
 #include "session/camera_session.h"
@@ -111,22 +112,26 @@ void CameraSession::captureLoop() {
 }
 
 void CameraSession::processStreamedFrame() {
-    const int32_t index = preparedIndex_.load();
+    DialogUpdates updates;
+    {
+        std::lock_guard lock(frameLock_);
+        updates = processStreamedFrameLocked(preparedIndex_.load());
+    }
+    notifyDialogs(updates);
+}
+
+CameraSession::DialogUpdates CameraSession::processStreamedFrameLocked(int32_t index) {
     imaging::ImageBuffer* raw = images_.raw(index);
     imaging::ImageBuffer* output = images_.output(index);
-    if (raw == nullptr || output == nullptr) {
-        return;
-    }
-    std::unique_lock lock(frameLock_);
-    if (!fetchFrame(false)) {
-        return;
+    if (raw == nullptr || output == nullptr || !fetchFrame(false)) {
+        return {};
     }
     settleRawFrame(*raw);
     void* const callbackBuffer = callbackBuffer_.load();
     const TavrinFrameInfo* info =
         frameInfo_.publish(raw->width(), raw->height(), imaging::bitsForColourModeIndex(index),
                            measureFrameRate(), callbackBuffer);
-    runPipeline(index);
+    const DialogUpdates updates = runPipeline(index);
     frameProduced_ = true;
     newFrame_ = true;
     preview_.draw(images_, index);
@@ -135,12 +140,13 @@ void CameraSession::processStreamedFrame() {
     const int32_t callbackSize = callbackSize_.load();
     if (callbackBuffer != nullptr && callbackSize != 0 &&
         copyOut(*output, callbackRowOrder_.load(), callbackBuffer, callbackSize) == 0) {
-        return;
+        return updates;
     }
     if (callbackWindow != nullptr) {
         PostMessageA(callbackWindow, kFrameNotification, reinterpret_cast<WPARAM>(info), 0);
     }
     frameReady_ = true;
+    return updates;
 }
 
 bool CameraSession::fetchFrame(bool singleShot) {
@@ -218,12 +224,29 @@ imaging::PipelineSettings CameraSession::pipelineSettings(int32_t index) const {
     return s;
 }
 
-void CameraSession::runPipeline(int32_t index) {
-    applyPipelineResult(pipeline_.run(pipelineSettings(index), images_));
+CameraSession::DialogUpdates CameraSession::runPipeline(int32_t index) {
+    return applyPipelineResult(pipeline_.run(pipelineSettings(index), images_));
 }
 
-void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
+void CameraSession::notifyDialogs(const DialogUpdates& updates) {
+    if (updates.gain) {
+        dialogs::irisSetGain(*this, *updates.gain);
+    }
+    if (updates.exposure) {
+        dialogs::irisSetExposure(*this, *updates.exposure);
+    }
+    if (updates.whiteBalance) {
+        dialogs::whiteBalanceChanged(*this);
+    }
+    if (updates.grayGains) {
+        dialogs::grayGainsChanged(*this);
+    }
+}
+
+CameraSession::DialogUpdates CameraSession::applyPipelineResult(
+    const imaging::PipelineResult& result) {
     auto& p = parameters_;
+    DialogUpdates updates;
     using Action = imaging::IrisDecision::Action;
     switch (result.iris.action) {
         case Action::ReportOff:
@@ -235,6 +258,7 @@ void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
         case Action::SetGain:
             device_->SetGlobalGain(result.iris.value);
             p.globalGain = result.iris.value;
+            updates.gain = result.iris.value;
             break;
         case Action::SetExposure:
             if (p.exposure < result.iris.value) {
@@ -242,6 +266,7 @@ void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
             }
             device_->SetExposure(result.iris.value);
             p.exposure = result.iris.value;
+            updates.exposure = result.iris.value;
             break;
         default:
             break;
@@ -250,6 +275,7 @@ void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
         p.bayerGainRed = result.whiteBalance->red;
         p.bayerGainGreen = result.whiteBalance->green;
         p.bayerGainBlue = result.whiteBalance->blue;
+        updates.whiteBalance = true;
     }
     if (result.whiteBalanceRequestDone) {
         p.bayerGainAuto = 0;
@@ -261,10 +287,12 @@ void CameraSession::applyPipelineResult(const imaging::PipelineResult& result) {
         p.grayGainG1 = result.grayGains->green1;
         p.grayGainG2 = result.grayGains->green2;
         p.grayGainB = result.grayGains->blue;
+        updates.grayGains = true;
     }
     if (result.grayAutoCount) {
         p.grayAutoCount = *result.grayAutoCount;
     }
+    return updates;
 }
 
 int CameraSession::copyOut(const imaging::ImageBuffer& image, int32_t topRowFirst,

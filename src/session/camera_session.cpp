@@ -151,6 +151,11 @@ void CameraSession::loadFormatModes() {
     clock_ = modes.clock;
 }
 
+void CameraSession::reloadFormatSettings() {
+    loadFormatGeometry();
+    loadFormatModes();
+}
+
 int CameraSession::close() {
     preview_.destroy();
     run_ = false;

@@ -27,10 +27,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "device/camera_device_730qv.h"
 #include "device/camera_parameters.h"
+#include "dialogs/dialog_host.h"
 #include "display/preview_window.h"
 #include "fileio/avi_writer.h"
 #include "imaging/cpu_features.h"
@@ -68,11 +70,11 @@ enum ErrorCode : int32_t {
     kSettingsMissing = 12,
 };
 
-class CameraSession {
+class CameraSession : public dialogs::DialogHost {
   public:
     CameraSession();
     // Saves the analog, filter and gray settings, stops everything and frees it.
-    virtual ~CameraSession();
+    ~CameraSession() override;
     CameraSession(const CameraSession&) = delete;
     CameraSession& operator=(const CameraSession&) = delete;
 
@@ -86,7 +88,7 @@ class CameraSession {
     // ---- Errors ------------------------------------------------------------
     // Queues code and posts the error notification when there is a
     // notification window. Returns 1.
-    int push(int32_t code);
+    int push(int32_t code) override;
     // Posts the error notification without queueing the code. The window is
     // not tested: without one, the message goes to the posting thread's own
     // queue.
@@ -95,9 +97,9 @@ class CameraSession {
     HWND notificationWindow() const { return notificationWindow_.load(); }
 
     // ---- Streaming and single frames --------------------------------------
-    int startPreview();
-    int stopPreview();
-    int capture();
+    int startPreview() override;
+    int stopPreview() override;
+    int capture() override;
     int snapShot(void* buffer, int32_t size, int32_t topRowFirst);
     int getImage(void* buffer, int32_t size, int32_t topRowFirst);
 
@@ -124,10 +126,13 @@ class CameraSession {
     int32_t getWaitTime() const { return waitTime_.load(); }
 
     // ---- Parts used by other layers --------------------------------------
-    device::CameraDevice730QV* device() const { return device_.get(); }
-    device::CameraParameters& parameters() { return parameters_; }
+    device::CameraDevice730QV* device() const override { return device_.get(); }
+    device::CameraParameters& parameters() override { return parameters_; }
     AcquisitionState state() const { return state_.load(); }
-    int32_t colourModeIndex() const { return colourModeIndex_.load(); }
+    int32_t acquisitionState() const override { return static_cast<int32_t>(state_.load()); }
+    int32_t colourModeIndex() const override { return colourModeIndex_.load(); }
+    // After the format dialog: the stored geometry and format modes again.
+    void reloadFormatSettings() override;
     int32_t subSample() const { return subSample_.load(); }
     const FrameGeometry& geometry() const { return geometry_; }
     const imaging::ProcessorInfo& processor() const { return processor_; }
@@ -166,14 +171,28 @@ class CameraSession {
     bool fetchFrame(bool singleShot);
     void settleRawFrame(imaging::ImageBuffer& raw) const;
     int32_t measureFrameRate();
-    void runPipeline(int32_t colourIndex);
+    // What the automatic controls changed in a frame, for open dialogs.
+    struct DialogUpdates {
+        bool whiteBalance = false;
+        bool grayGains = false;
+        std::optional<int32_t> gain;
+        std::optional<int32_t> exposure;
+    };
+    DialogUpdates runPipeline(int32_t colourIndex);
+    // Shows the changes in open dialogs; called without the frame lock, as
+    // it may wait a little for the dialog's thread.
+    void notifyDialogs(const DialogUpdates& updates);
+    // The work of one streamed frame under the frame lock.
+    DialogUpdates processStreamedFrameLocked(int32_t colourIndex);
+    int snapShotLocked(int32_t colourIndex, void* buffer, int32_t size, int32_t topRowFirst,
+                       DialogUpdates& updates);
     // Copies image into a caller's buffer of size bytes, whole rows with
     // their padding, top row first or bottom row first. A buffer that is too
     // small reports code 5 (also to the callback window) and returns 0.
     int copyOut(const imaging::ImageBuffer& image, int32_t topRowFirst, void* destination,
                 int32_t size);
     imaging::PipelineSettings pipelineSettings(int32_t colourIndex) const;
-    void applyPipelineResult(const imaging::PipelineResult& result);
+    DialogUpdates applyPipelineResult(const imaging::PipelineResult& result);
     void stopAcquisition();
     bool createPreviewWindow();
     // Starts the record thread with the recording loop over durationMs.

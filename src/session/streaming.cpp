@@ -87,14 +87,22 @@ int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
         return 0;
     }
     const int32_t index = preparedIndex_.load();
-    imaging::ImageBuffer* output = images_.output(index);
-    imaging::ImageBuffer* raw = images_.raw(index);
-    if (output == nullptr || raw == nullptr) {
+    if (images_.output(index) == nullptr || images_.raw(index) == nullptr) {
         push(kNotReady);
         return 0;
     }
     device_->SetStreamOption(0);
     device_->StartSingleShot();
+    DialogUpdates updates;
+    const int result = snapShotLocked(index, buffer, size, topRowFirst, updates);
+    notifyDialogs(updates);
+    return result;
+}
+
+int CameraSession::snapShotLocked(int32_t index, void* buffer, int32_t size, int32_t topRowFirst,
+                                  DialogUpdates& updates) {
+    imaging::ImageBuffer* output = images_.output(index);
+    imaging::ImageBuffer* raw = images_.raw(index);
     std::lock_guard lock(frameLock_);
     if (!fetchFrame(true)) {
         if (const HWND window = callbackWindow_.load(); window != nullptr) {
@@ -104,7 +112,7 @@ int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
         return 0;
     }
     settleRawFrame(*raw);
-    runPipeline(index);
+    updates = runPipeline(index);
     frameProduced_ = true;
     if (buffer != nullptr && size != 0 && copyOut(*output, topRowFirst, buffer, size) == 0) {
         push(kMemoryProblem);
