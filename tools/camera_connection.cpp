@@ -28,11 +28,11 @@ void explainNoCamera(bool simulated) {
                  "for example: tavrin --sim info\n");
 }
 
-CameraConnection::CameraConnection(const Invocation& invocation) {
+CameraConnection::CameraConnection(const Invocation& invocation, HWND notifyWindow) {
     if (invocation.simulated) {
         setenv("TAVRIN_SIM_CAMERAS", kSimulatedDrives, 1);
     }
-    camera_ = Tavrin_Initialize(nullptr);
+    camera_ = Tavrin_Initialize(notifyWindow);
     if (camera_ == 0) {
         std::fprintf(stderr, "The camera session could not be opened.\n");
         return;

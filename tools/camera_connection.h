@@ -12,7 +12,8 @@ namespace tavrin::cli {
 
 class CameraConnection {
   public:
-    explicit CameraConnection(const Invocation& invocation);
+    // notifyWindow (may be null) receives the SDK's error notifications.
+    explicit CameraConnection(const Invocation& invocation, HWND notifyWindow = nullptr);
     ~CameraConnection();
     CameraConnection(const CameraConnection&) = delete;
     CameraConnection& operator=(const CameraConnection&) = delete;

@@ -29,5 +29,9 @@ constexpr int kExitFailed = 3;
 
 int runList(const Invocation& invocation);
 int runInfo(const Invocation& invocation);
+int runStream(const Invocation& invocation);
+int runSnap(const Invocation& invocation);
+int runRecord(const Invocation& invocation);
+int runDemo(const Invocation& invocation);
 
 }  // namespace tavrin::cli

@@ -17,6 +17,11 @@ namespace {
 constexpr Command kCommands[] = {
     {"list", "names the cameras found", runList},
     {"info", "prints the camera information and the current parameters", runInfo},
+    {"stream", "--frames N [--mode BITS] [--wait MS]: streams, reports frame rate and CPU time",
+     runStream},
+    {"snap", "-o FILE [--format F] [--mode BITS]: takes one frame and saves it", runSnap},
+    {"record", "-o FILE.avi --ms N [--mode BITS]: records a timed AVI file", runRecord},
+    {"demo", "[--out DIR]: shows the SDK at work on the simulated camera", runDemo},
 };
 
 void printUsage(std::FILE* out) {

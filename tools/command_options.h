@@ -1,0 +1,53 @@
+// The options of one subcommand: "--name value" pairs (and "-o value"), each
+// given at most once, with the checks every subcommand needs.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TavrinSdk.h"
+
+namespace tavrin::cli {
+
+class CommandOptions {
+  public:
+    // command names the subcommand in messages.
+    explicit CommandOptions(const char* command) : command_(command) {}
+
+    // Reads args; names are the options the subcommand takes, every one
+    // followed by a value. False, with the reason printed to stderr, for an
+    // unknown or repeated option, a missing value or a stray argument.
+    bool parse(const std::vector<std::string>& args, std::initializer_list<const char*> names);
+
+    bool has(const char* name) const { return values_.count(name) != 0; }
+    // The option's value, or fallback when it was not given.
+    std::string text(const char* name, const std::string& fallback = {}) const;
+    // The option's value as a whole number from min to max, or fallback when
+    // it was not given. False, with the reason printed, for any other text.
+    bool number(const char* name, long min, long max, long fallback, long& value) const;
+    // --mode: output bits per pixel (8, 16, 24, 32, 48 or 64); 0 when the
+    // option was not given, so that the session keeps its colour mode.
+    bool colourMode(int32_t& bits) const;
+
+    // Prints "tavrin <command>: <message>" to stderr.
+    void complain(const std::string& message) const;
+
+  private:
+    const char* command_;
+    std::map<std::string, std::string> values_;
+};
+
+// Bytes of one frame of the camera's current size at bits per pixel, rows
+// padded to 4 bytes: what Tavrin_GetImage and Tavrin_CallBackPreview need.
+int32_t frameBytes(TavrinCamera camera, int32_t bits);
+// Row stride of a frame width pixels wide at bits per pixel.
+int32_t rowStride(int32_t width, int32_t bits);
+
+// Prints the error codes queued for the camera (newest first, leaving out
+// the 0 that streaming queues for every frame) after "  error codes:".
+void printQueuedErrors(TavrinCamera camera);
+
+}  // namespace tavrin::cli

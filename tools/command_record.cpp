@@ -1,0 +1,62 @@
+// tavrin record: records a timed AVI file and reports what it holds.
+#include <cstdio>
+#include <string>
+
+#include "camera_connection.h"
+#include "cli_command.h"
+#include "command_options.h"
+#include "timed_recording.h"
+
+namespace tavrin::cli {
+
+int runRecord(const Invocation& invocation) {
+    CommandOptions options("record");
+    if (!options.parse(invocation.args, {"-o", "--ms", "--mode"})) {
+        return kExitUsage;
+    }
+    long durationMs = 0;
+    int32_t bits = 0;
+    if (!options.number("--ms", 0, 3600000, 2000, durationMs) || !options.colourMode(bits)) {
+        return kExitUsage;
+    }
+    const std::string fileName = options.text("-o");
+    if (fileName.empty()) {
+        options.complain("-o FILE.avi names the recording to write");
+        return kExitUsage;
+    }
+
+    CameraConnection connection(invocation);
+    if (!connection.ready()) {
+        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+    }
+    const TavrinCamera camera = connection.handle();
+    if (bits != 0 && !Tavrin_SetColorMode(camera, bits)) {
+        options.complain("the colour mode was refused");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    const RecordingOutcome outcome =
+        recordFor(camera, fileName, static_cast<uint32_t>(durationMs), false);
+    if (!outcome.started) {
+        options.complain("the recording could not start");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    if (!outcome.file) {
+        options.complain(fileName + " is missing or is no AVI file");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    const AviSummary& avi = *outcome.file;
+    std::printf("%s: %u frames of %u x %u, %.1f frames per second, %.2f s, %llu bytes\n",
+                fileName.c_str(), avi.frames, avi.width, avi.height, avi.framesPerSecond(),
+                avi.seconds(), static_cast<unsigned long long>(avi.fileBytes));
+    if (!outcome.endedByItself || !avi.finished) {
+        options.complain("the recording did not end by itself in time; it was stopped");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,111 @@
+// tavrin stream: streams frames into the program with Tavrin_StartPreview and
+// Tavrin_GetImage, and reports the delivered frame rate and the processor
+// time each frame cost the whole process (the SDK's threads and this one).
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "camera_connection.h"
+#include "cli_command.h"
+#include "command_options.h"
+#include "message_pump.h"
+
+namespace tavrin::cli {
+
+namespace {
+
+// How long to wait for the next frame before giving up.
+constexpr auto kStallLimit = std::chrono::seconds(2);
+// Rest between polls that find no new frame; far below a frame period.
+constexpr auto kPollRest = std::chrono::microseconds(200);
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+}  // namespace
+
+int runStream(const Invocation& invocation) {
+    CommandOptions options("stream");
+    if (!options.parse(invocation.args, {"--frames", "--mode", "--wait"})) {
+        return kExitUsage;
+    }
+    long frames = 0;
+    long wait = 0;
+    int32_t bits = 0;
+    if (!options.number("--frames", 1, 1000000, 300, frames) ||
+        !options.number("--wait", 0, 1000, -1, wait) || !options.colourMode(bits)) {
+        return kExitUsage;
+    }
+
+    CameraConnection connection(invocation);
+    if (!connection.ready()) {
+        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+    }
+    const TavrinCamera camera = connection.handle();
+    if ((bits != 0 && !Tavrin_SetColorMode(camera, bits)) ||
+        (options.has("--wait") && !Tavrin_SetWaitTime(camera, static_cast<int32_t>(wait)))) {
+        options.complain("the colour mode or the wait time was refused");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    bits = Tavrin_GetColorMode(camera);
+    std::vector<uint8_t> frame(static_cast<size_t>(frameBytes(camera, bits)));
+    const auto frameSize = static_cast<int32_t>(frame.size());
+
+    const double cpuBefore = processCpuSeconds();
+    const Clock::time_point started = Clock::now();
+    if (!Tavrin_StartPreview(camera)) {
+        options.complain("streaming could not start");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    long delivered = 0;
+    Clock::time_point first{};
+    Clock::time_point last = started;
+    while (delivered < frames && Clock::now() - last < kStallLimit) {
+        if (Tavrin_GetImage(camera, frame.data(), frameSize, 1) == 1) {
+            last = Clock::now();
+            first = delivered == 0 ? last : first;
+            ++delivered;
+        } else {
+            std::this_thread::sleep_for(kPollRest);
+        }
+    }
+    Tavrin_StopPreview(camera);
+    const double cpu = processCpuSeconds() - cpuBefore;
+
+    std::printf("Streamed %ld of %ld frames, %d x %d at %d bits per pixel, wait time %d ms\n",
+                delivered, frames, Tavrin_Width(camera), Tavrin_Height(camera), bits,
+                Tavrin_GetWaitTime(camera));
+    if (delivered == 0) {
+        options.complain("no frame arrived within " +
+                         std::to_string(std::chrono::seconds(kStallLimit).count()) + " s");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    std::printf("  first frame after       %8.1f ms\n", secondsBetween(started, first) * 1e3);
+    if (delivered > 1) {
+        std::printf("  delivered frame rate    %8.1f frames per second\n",
+                    static_cast<double>(delivered - 1) / secondsBetween(first, last));
+    }
+    std::printf("  processor time          %8.3f ms per frame (%.2f s in all, whole process)\n",
+                cpu * 1e3 / static_cast<double>(delivered), cpu);
+    if (delivered < frames) {
+        options.complain("the frames stopped arriving");
+        printQueuedErrors(camera);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace tavrin::cli
