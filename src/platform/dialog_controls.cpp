@@ -398,11 +398,15 @@ struct UpDownState : WindowExtra {
 };
 
 std::string withThousands(int value) {
-    std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<size_t>(at), ",");
+    const std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+    std::string text = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return value < 0 ? "-" + digits : digits;
+    return text;
 }
 
 void showInBuddy(HWND upDown, const UpDownState& state) {

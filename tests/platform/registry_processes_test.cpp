@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +25,13 @@ using testing::readDword;
 using testing::RegistryTest;
 using testing::setDword;
 using testing::writeDword;
+
+// The value that child c writes as its i-th.
+std::string valueName(int c, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "P%d_%d", c, i);
+    return name;
+}
 
 // Runs body in a child process; the child's exit code is body's result.
 template <typename Body>
@@ -80,7 +88,7 @@ TEST_F(RegistryTest, ProcessesSavingAtTheSameTimeLoseNothing) {
                 return 2;
             }
             for (int i = 0; i < kValues; ++i) {
-                const std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+                const std::string name = valueName(c, i);
                 if (writeDword(HKEY_CURRENT_USER, kSettingsKey, name.c_str(),
                                static_cast<DWORD>(i)) != ERROR_SUCCESS) {
                     return 1;
@@ -99,7 +107,7 @@ TEST_F(RegistryTest, ProcessesSavingAtTheSameTimeLoseNothing) {
     reloadUserRegistry();
     for (int c = 0; c < 2; ++c) {
         for (int i = 0; i < kValues; ++i) {
-            const std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+            const std::string name = valueName(c, i);
             EXPECT_EQ(readDword(HKEY_CURRENT_USER, kSettingsKey, name.c_str()),
                       static_cast<DWORD>(i))
                 << name;
