@@ -11,6 +11,8 @@
 //                         camera completed over the same time: what the
 //                         session could at best pass on (the device alone is
 //                         measured in device_stream_bench)
+//   received_of_read      the two above divided: the share of the frames read
+//                         that the session and the application passed on
 //   received_of_stamped   (8 bits only, where the output is the mosaic and
 //                         keeps the sequence number the moving scene stamps
 //                         into each frame) frames received / sequence numbers
@@ -185,8 +187,9 @@ void SessionStream(benchmark::State& state) {
     const auto produced = static_cast<double>(tally.producedAtStop - tally.producedAtFirst + 1);
     state.counters["received_of_produced"] = received / produced;
     // The first frame received was read before readAtFirst was taken.
-    state.counters["read_of_produced"] =
-        static_cast<double>(tally.readAtStop - tally.readAtFirst + 1) / produced;
+    const auto read = static_cast<double>(tally.readAtStop - tally.readAtFirst + 1);
+    state.counters["read_of_produced"] = read / produced;
+    state.counters["received_of_read"] = received / read;
     if (stamped) {
         state.counters["received_of_stamped"] =
             received / static_cast<double>(tally.lastStamp - tally.firstStamp + 1);
