@@ -35,6 +35,9 @@ constexpr char kDefaultOutput[] = "./tavrin-demo-output";
 constexpr int kSteps = 5;
 constexpr int32_t kDemoBits = 24;
 constexpr auto kPreviewTime = 1000ms;
+// A step that has not yet seen what it shows goes on for up to this long
+// (slow, instrumented builds on a busy machine start late).
+constexpr auto kPatience = 8s;
 // The frame records carry the SDK's own rate, measured over a little more
 // than a second from the previous measurement, which may lie in the stream
 // before; after two seconds at least one measurement lies wholly in this one.
@@ -114,7 +117,8 @@ bool Demo::preview() {
     int changes = 0;
     uint32_t lastLook = 0;
     Clock::time_point nextLook = Clock::now();
-    pumpMessagesUntil(Clock::now() + kPreviewTime, [&] {
+    const Clock::time_point started = Clock::now();
+    pumpMessagesUntil(started + kPatience, [&] {
         const Clock::time_point now = Clock::now();
         if (Tavrin_GetImage(camera_, frame.data(), frameBytes_, 1) == 1) {
             first = delivered == 0 ? now : first;
@@ -128,8 +132,9 @@ bool Demo::preview() {
             ++looks;
             nextLook = now + kLookInterval;
         }
-        return false;
+        return now >= started + kPreviewTime && delivered > 0;
     });
+    const double streamed = secondsBetween(started, Clock::now());
     Tavrin_StopPreview(camera_);
     // The window keeps the last frame it drew. Every frame drawn is also
     // delivered, so that frame is either the one taken last or one still
@@ -144,9 +149,9 @@ bool Demo::preview() {
         previewRate_ = (delivered - 1) / secondsBetween(first, last);
     }
     std::printf(
-        "      %d frames shown and delivered (%.1f frames per second); the window's "
-        "picture changed %d times in %d looks\n",
-        delivered, previewRate_, changes, looks);
+        "      %d frames shown and delivered in %.2f s (%.1f frames per second); the "
+        "window's picture changed %d times in %d looks\n",
+        delivered, streamed, previewRate_, changes, looks);
     if (delivered == 0) {
         return fail("no frame reached the application");
     }
@@ -180,7 +185,11 @@ bool Demo::callback() {
         tally.expectedBuffer = nullptr;
         return fail("the callback stream did not start");
     }
-    pumpMessagesUntil(Clock::now() + kCallbackTime);
+    const Clock::time_point started = Clock::now();
+    pumpMessagesUntil(started + kPatience, [&] {
+        return Clock::now() >= started + kCallbackTime && tally.reportedRate > 0;
+    });
+    const double streamed = secondsBetween(started, Clock::now());
     Tavrin_StopPreview(camera_);
     dispatchWaitingMessages();  // notifications posted before the stop
     tally.expectedBuffer = nullptr;
@@ -192,9 +201,9 @@ bool Demo::callback() {
     }
     reportedRate_ = tally.reportedRate / 10.0;
     std::printf(
-        "      %d frame notifications: %.1f frames per second counted here, %.1f "
-        "reported in the frame records\n",
-        tally.frames, callbackRate_, reportedRate_);
+        "      %d frame notifications in %.2f s: %.1f frames per second counted here, "
+        "%.1f reported in the frame records\n",
+        tally.frames, streamed, callbackRate_, reportedRate_);
     if (tally.frames == 0) {
         return fail("no frame notification arrived");
     }
