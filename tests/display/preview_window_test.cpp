@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,8 +162,14 @@ TEST(PreviewClass, NameIsTwoGroupsOfEightLowerCaseHexDigits) {
     std::snprintf(address, sizeof address, "%08x",
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&owner)));
     const std::string name = makePreviewClassName(&owner);
-    EXPECT_TRUE(std::regex_match(name, std::regex("VideoRenderer_[0-9a-f]{8}_[0-9a-f]{8}")))
-        << name;
+    const auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    ASSERT_EQ(name.size(), 31u) << name;
+    EXPECT_EQ(name.substr(0, 14), "VideoRenderer_");
+    EXPECT_EQ(name[22], '_');
+    for (size_t i : {14u, 23u}) {
+        const std::string group = name.substr(i, 8);
+        EXPECT_TRUE(std::all_of(group.begin(), group.end(), lowerHex)) << name;
+    }
     EXPECT_EQ(name.substr(14, 8), address);
 }
 
