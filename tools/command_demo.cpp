@@ -135,6 +135,9 @@ bool Demo::preview() {
         return now >= started + kPreviewTime && delivered > 0;
     });
     const double streamed = secondsBetween(started, Clock::now());
+    if (delivered > 1) {
+        previewRate_ = (delivered - 1) / secondsBetween(first, last);
+    }
     Tavrin_StopPreview(camera_);
     // The window keeps the last frame it drew. Every frame drawn is also
     // delivered, so that frame is either the one taken last or one still
@@ -145,9 +148,6 @@ bool Demo::preview() {
     const Picture shown = readWindowPicture(window_.handle());
     Tavrin_Close(camera_);
 
-    if (delivered > 1) {
-        previewRate_ = (delivered - 1) / secondsBetween(first, last);
-    }
     std::printf(
         "      %d frames shown and delivered in %.2f s (%.1f frames per second); the "
         "window's picture changed %d times in %d looks\n",
