@@ -80,7 +80,9 @@ TEST(SimulatedCameraTiming, StartCommandRestartsTheFramePeriod) {
 }
 
 TEST(SimulatedCameraTiming, TransfersTakeTheirTimeAsleep) {
-    SimulatedCamera::Options options = quickOptions(Scene::Kind::Moving, Pacing::Immediate);
+    // No frame completes during the polls, so the processor time measured is
+    // that of the transfers alone, not of rendering frames.
+    SimulatedCamera::Options options = quickOptions(Scene::Kind::Still, Pacing::Manual);
     options.timing = SimulatedCamera::Timing::realistic();
     SimulatedCamera camera(options);
 
