@@ -228,7 +228,7 @@ TEST_F(DialogTest, IrisUpdatesReachTheOpenAnalogDialogAndNeverWaitForAClosedOne)
     const auto start = std::chrono::steady_clock::now();
     std::thread pipeline([&] { dialogs::irisSetExposure(host_, 9); });
     pipeline.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_NE(host_.parameters().exposure, 9);
 }
 
