@@ -72,6 +72,17 @@ class PreviewModes : public SessionTest {
         }
     }
 
+    // Streams with a callback into buffer until three frame notifications
+    // arrived, then stops.
+    void streamWithCallbackUntilThreeNotifications(std::vector<uint8_t>& buffer) {
+        ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
+                                         static_cast<int32_t>(buffer.size()), 1),
+                  1);
+        pumpUntil([] { return notifications.size() >= 3; });
+        Tavrin_StopPreview(handle_);
+        ASSERT_GE(notifications.size(), 3u);
+    }
+
     HWND application_ = nullptr;
 };
 
@@ -89,12 +100,7 @@ TEST_F(PreviewModes, SecondPreviewIsRefusedWithoutACode) {
 
 TEST_F(PreviewModes, CallbackCopiesEachFrameAndPointsToItsRecord) {
     std::vector<uint8_t> buffer(656 * 3 * 494);
-    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
-                                     static_cast<int32_t>(buffer.size()), 1),
-              1);
-    pumpUntil([] { return notifications.size() >= 3; });
-    Tavrin_StopPreview(handle_);
-    ASSERT_GE(notifications.size(), 3u);
+    streamWithCallbackUntilThreeNotifications(buffer);
     for (const Notification& n : notifications) {
         ASSERT_NE(n.wParam, 0u);
         EXPECT_EQ(n.lParam, 0);
@@ -111,12 +117,7 @@ TEST_F(PreviewModes, CallbackCopiesEachFrameAndPointsToItsRecord) {
 
 TEST_F(PreviewModes, CallbackBufferOneByteShortReportsFiveForEveryFrame) {
     std::vector<uint8_t> buffer(656 * 3 * 494 - 1);
-    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
-                                     static_cast<int32_t>(buffer.size()), 1),
-              1);
-    pumpUntil([] { return notifications.size() >= 3; });
-    Tavrin_StopPreview(handle_);
-    ASSERT_GE(notifications.size(), 3u);
+    streamWithCallbackUntilThreeNotifications(buffer);
     for (const Notification& n : notifications) {
         EXPECT_EQ(n.wParam, 0u);
         EXPECT_EQ(n.lParam, 5);
