@@ -24,8 +24,14 @@ class SessionStress : public SessionTest {
 };
 
 TEST_F(SessionStress, ChangesWhileStreamingAndAThousandStartsAndStops) {
+    // A small window of the sensor keeps each frame's processing short, so a
+    // stop waits little for the frame in progress.
+    storeValue(kSettingsKey, "Size", 0);
+    storeValue(std::string(kSettingsKey) + "\\Size_00", "EH", 160);
+    storeValue(std::string(kSettingsKey) + "\\Size_00", "EV", 120);
     attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Immediate));
     open();
+    ASSERT_EQ(Tavrin_Width(handle_), 160);
     Tavrin_SetWaitTime(handle_, 0);
     std::vector<uint8_t> buffer(656 * 8 * 494);
     const auto size = static_cast<int32_t>(buffer.size());
