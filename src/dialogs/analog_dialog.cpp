@@ -3,6 +3,7 @@
 // readout, automatic iris and mirroring.
 #include <cstdio>
 
+#include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/settings_dialogs.h"
@@ -180,13 +181,12 @@ INT_PTR pageCommand(HWND page, AnalogPage& data, int id, int code) {
 }
 
 INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(page, GWLP_USERDATA, lParam);
-        return initialisePage(page, *reinterpret_cast<AnalogPage*>(lParam));
-    }
-    auto* data = reinterpret_cast<AnalogPage*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+    auto* data = dialogData<AnalogPage>(page, message, lParam);
     if (data == nullptr) {
         return FALSE;
+    }
+    if (message == WM_INITDIALOG) {
+        return initialisePage(page, *data);
     }
     if (message == WM_HSCROLL) {
         const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
@@ -263,13 +263,12 @@ INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
 }
 
 INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(sheet, GWLP_USERDATA, lParam);
-        return initialiseSheet(sheet, *reinterpret_cast<AnalogSheet*>(lParam));
-    }
-    auto* data = reinterpret_cast<AnalogSheet*>(GetWindowLongPtrA(sheet, GWLP_USERDATA));
+    auto* data = dialogData<AnalogSheet>(sheet, message, lParam);
     if (data == nullptr) {
         return FALSE;
+    }
+    if (message == WM_INITDIALOG) {
+        return initialiseSheet(sheet, *data);
     }
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/settings_dialogs.h"
@@ -208,12 +209,14 @@ INT_PTR command(HWND dialog, FormatDialog& data, int id, int code) {
 }
 
 INT_PTR formatDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-        return initialise(dialog, *reinterpret_cast<FormatDialog*>(lParam));
+    auto* data = dialogData<FormatDialog>(dialog, message, lParam);
+    if (data == nullptr) {
+        return FALSE;
     }
-    auto* data = reinterpret_cast<FormatDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-    if (data == nullptr || message != WM_COMMAND) {
+    if (message == WM_INITDIALOG) {
+        return initialise(dialog, *data);
+    }
+    if (message != WM_COMMAND) {
         return FALSE;
     }
     return command(dialog, *data, LOWORD(wParam), HIWORD(wParam));

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/settings_dialogs.h"
@@ -215,13 +216,12 @@ INT_PTR pageButton(HWND page, FilterPage& data, int id) {
 }
 
 INT_PTR filterPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(page, GWLP_USERDATA, lParam);
-        return initialisePage(page, *reinterpret_cast<FilterPage*>(lParam));
-    }
-    auto* data = reinterpret_cast<FilterPage*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+    auto* data = dialogData<FilterPage>(page, message, lParam);
     if (data == nullptr) {
         return FALSE;
+    }
+    if (message == WM_INITDIALOG) {
+        return initialisePage(page, *data);
     }
     const auto rows = data->rows();
     if (message == WM_HSCROLL) {
@@ -355,13 +355,12 @@ INT_PTR sheetCommand(HWND sheet, FilterSheet& data, int id, int code) {
 }
 
 INT_PTR filterSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(sheet, GWLP_USERDATA, lParam);
-        return initialiseSheet(sheet, *reinterpret_cast<FilterSheet*>(lParam));
-    }
-    auto* data = reinterpret_cast<FilterSheet*>(GetWindowLongPtrA(sheet, GWLP_USERDATA));
+    auto* data = dialogData<FilterSheet>(sheet, message, lParam);
     if (data == nullptr) {
         return FALSE;
+    }
+    if (message == WM_INITDIALOG) {
+        return initialiseSheet(sheet, *data);
     }
     switch (message) {
         case WM_NOTIFY: {

@@ -474,54 +474,48 @@ void borderPass(const Job& job) {
     }
 }
 
+// Reads the job of one call and runs a pass of one depth over it.
+template <typename Depth, void (*Pass)(const Job&)>
+int runPass(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
+            uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
+            uint32_t srcStride, const void* user1) {
+    Job job;
+    if (!readJob(job, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
+                 srcStride, user1, Depth::kSampleBytes)) {
+        return 0;
+    }
+    Pass(job);
+    return 1;
+}
+
 }  // namespace
 
 int demosaicInterior8(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                       int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                       uint32_t dstStride, uint32_t srcStride, const void* user1, const void*) {
-    Job job;
-    if (!readJob(job, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                 srcStride, user1, 1)) {
-        return 0;
-    }
-    interiorPass<Bits8>(job);
-    return 1;
+    return runPass<Bits8, interiorPass<Bits8>>(dst, src, srcRect, x, y, dstBytesPerPixel,
+                                               srcBytesPerPixel, dstStride, srcStride, user1);
 }
 
 int demosaicBorder8(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                     int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                     uint32_t dstStride, uint32_t srcStride, const void* user1, const void*) {
-    Job job;
-    if (!readJob(job, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                 srcStride, user1, 1)) {
-        return 0;
-    }
-    borderPass<Bits8>(job);
-    return 1;
+    return runPass<Bits8, borderPass<Bits8>>(dst, src, srcRect, x, y, dstBytesPerPixel,
+                                             srcBytesPerPixel, dstStride, srcStride, user1);
 }
 
 int demosaicInterior16(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                        int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                        uint32_t dstStride, uint32_t srcStride, const void* user1, const void*) {
-    Job job;
-    if (!readJob(job, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                 srcStride, user1, 2)) {
-        return 0;
-    }
-    interiorPass<Bits16>(job);
-    return 1;
+    return runPass<Bits16, interiorPass<Bits16>>(dst, src, srcRect, x, y, dstBytesPerPixel,
+                                                 srcBytesPerPixel, dstStride, srcStride, user1);
 }
 
 int demosaicBorder16(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                      int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                      uint32_t dstStride, uint32_t srcStride, const void* user1, const void*) {
-    Job job;
-    if (!readJob(job, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                 srcStride, user1, 2)) {
-        return 0;
-    }
-    borderPass<Bits16>(job);
-    return 1;
+    return runPass<Bits16, borderPass<Bits16>>(dst, src, srcRect, x, y, dstBytesPerPixel,
+                                               srcBytesPerPixel, dstStride, srcStride, user1);
 }
 
 }  // namespace tavrin::imaging

@@ -76,26 +76,14 @@ bool CameraSession::prepareImages(int32_t index, int32_t width, int32_t height) 
 
 bool CameraSession::startCaptureThread() {
     run_ = true;
-    captureEnded_ = std::make_unique<platform::Event>(true, false);
-    return captureThread_.start([this] {
-        captureLoop();
-        captureEnded_->set();
-    });
+    return captureThread_.start([this] { captureLoop(); });
 }
 
 void CameraSession::stopThreads() {
     run_ = false;
-    if (captureEnded_) {
-        captureEnded_->wait(platform::kWaitForever);
-        captureThread_.join();
-        captureEnded_.reset();
-    }
+    captureThread_.join();
     recording_ = false;
-    if (recordEnded_) {
-        recordEnded_->wait(platform::kWaitForever);
-        recordThread_.join();
-        recordEnded_.reset();
-    }
+    recordThread_.join();
 }
 
 void CameraSession::captureLoop() {

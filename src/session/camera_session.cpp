@@ -4,6 +4,7 @@
 
 #include "device/sensor_controls.h"
 #include "platform/clock.h"
+#include "session/settings_binding.h"
 #include "settings/settings_store.h"
 
 namespace tavrin::session {
@@ -72,60 +73,25 @@ void CameraSession::loadFormatGeometry() {
 }
 
 void CameraSession::loadImageSettings() {
-    auto& p = parameters_;
     settings::FilterGroup filter;
     if (!settings::SettingsStore::loadFilter(filter)) {
-        p.clearAutomaticControlWords();
+        parameters_.clearAutomaticControlWords();
     }
-    p.brightness = filter.brightness;
-    p.contrast = filter.contrast;
-    p.hue = filter.hue;
-    p.saturation = filter.saturation;
-    p.sharpness = filter.sharpness;
-    p.bayerGainRed = filter.gainRed;
-    p.bayerGainGreen = filter.gainGreen;
-    p.bayerGainBlue = filter.gainBlue;
-    p.gamma = filter.gamma;
-    p.bayerMode = filter.bayerMode;
-
+    toParameters(filter, parameters_);
     settings::GrayGroup gray;
     settings::SettingsStore::loadGray(gray);
-    p.grayMode = gray.mode;
-    p.grayGainR = gray.gainR;
-    p.grayGainG1 = gray.gainG1;
-    p.grayGainG2 = gray.gainG2;
-    p.grayGainB = gray.gainB;
-    p.grayOffsetR = gray.offsetR;
-    p.grayOffsetG1 = gray.offsetG1;
-    p.grayOffsetG2 = gray.offsetG2;
-    p.grayOffsetB = gray.offsetB;
-
+    toParameters(gray, parameters_);
     settings::AnalogGroup analog;
     analog.mirrorV = device_->GetMirrorV();
     analog.mirrorH = device_->GetMirrorH();
     settings::SettingsStore::loadAnalog(analog);
-    p.globalGain = analog.globalGain;
-    p.colorGainG1 = analog.colorGainG1;
-    p.colorGainR = analog.colorGainR;
-    p.colorGainB = analog.colorGainB;
-    p.colorGainG2 = analog.colorGainG2;
-    p.exposure = analog.exposure;
-    p.mirrorV = analog.mirrorV;
-    p.mirrorH = analog.mirrorH;
-    p.autoIris = analog.autoIris;
+    toParameters(analog, parameters_);
 }
 
 void CameraSession::saveImageSettings() const {
-    const auto& p = parameters_;
-    settings::SettingsStore::saveAnalog(
-        settings::AnalogGroup{p.globalGain, p.colorGainG1, p.colorGainR, p.colorGainB,
-                              p.colorGainG2, p.exposure, p.mirrorV, p.mirrorH, p.autoIris});
-    settings::SettingsStore::saveFilter(settings::FilterGroup{
-        p.brightness, p.contrast, p.hue, p.saturation, p.sharpness, p.bayerGainRed,
-        p.bayerGainGreen, p.bayerGainBlue, p.gamma, p.bayerMode});
-    settings::SettingsStore::saveGray(
-        settings::GrayGroup{p.grayMode, p.grayGainR, p.grayGainG1, p.grayGainG2, p.grayGainB,
-                            p.grayOffsetR, p.grayOffsetG1, p.grayOffsetG2, p.grayOffsetB});
+    settings::SettingsStore::saveAnalog(analogGroupOf(parameters_));
+    settings::SettingsStore::saveFilter(filterGroupOf(parameters_));
+    settings::SettingsStore::saveGray(grayGroupOf(parameters_));
 }
 
 void CameraSession::applyAnalogSettings() {

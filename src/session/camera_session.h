@@ -38,7 +38,6 @@
 #include "imaging/cpu_features.h"
 #include "imaging/frame_pipeline.h"
 #include "imaging/image_set.h"
-#include "platform/event.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
 #include "session/error_queue.h"
@@ -220,12 +219,10 @@ class CameraSession : public dialogs::DialogHost {
     // Capture thread.
     std::atomic<bool> run_{false};
     platform::Thread captureThread_;
-    std::unique_ptr<platform::Event> captureEnded_;
     // Record thread.
     std::atomic<bool> recording_{false};
     std::atomic<bool> newFrame_{false};
     platform::Thread recordThread_;
-    std::unique_ptr<platform::Event> recordEnded_;
     fileio::AviWriter aviWriter_;
 
     // Frames.

@@ -19,8 +19,19 @@ int32_t sourceIndex(int32_t start, int32_t i, int32_t factor, int32_t limit) {
 
 CutRequest cutRequestFor(const FrameGeometry& geometry, int32_t subSample, bool widen) {
     const int32_t factor = subSampleFactor(subSample);
-    return CutRequest{geometry.startX,          geometry.startY, geometry.width / factor,
-                      geometry.height / factor, factor,          widen};
+    CutRequest request{geometry.startX,
+                       geometry.startY,
+                       geometry.width / factor,
+                       geometry.height / factor,
+                       factor,
+                       widen,
+                       {}};
+    request.columns.resize(static_cast<size_t>(std::max(request.width, 0)));
+    for (int32_t x = 0; x < request.width; ++x) {
+        request.columns[static_cast<size_t>(x)] =
+            sourceIndex(request.startX, x, factor, kSensorWidth);
+    }
+    return request;
 }
 
 bool isWholeFrame(const CutRequest& r) {
@@ -30,13 +41,15 @@ bool isWholeFrame(const CutRequest& r) {
 
 void cutFrame(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, const CutRequest& r,
               uint8_t* destination) {
-    if (r.width <= 0 || r.height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+    if (r.width <= 0 || r.height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        r.startX >= sourceWidth) {
         return;
     }
-    std::vector<int32_t> columns(static_cast<size_t>(r.width));
-    for (int32_t x = 0; x < r.width; ++x) {
-        columns[static_cast<size_t>(x)] = sourceIndex(r.startX, x, r.factor, sourceWidth);
+    // The column table indexes sensor-wide rows.
+    if (r.columns.size() != static_cast<size_t>(r.width) || sourceWidth < kSensorWidth) {
+        return;
     }
+    const std::vector<int32_t>& columns = r.columns;
     const size_t bytesPerSample = r.widen ? 2 : 1;
     for (int32_t y = 0; y < r.height; ++y) {
         const uint8_t* row =

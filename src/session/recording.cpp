@@ -64,22 +64,12 @@ int CameraSession::recordW(const WCHAR* name, uint32_t durationMs, int32_t showW
 }
 
 bool CameraSession::startRecordThread(uint32_t durationMs) {
-    // A recording that ended by itself left its thread to be joined.
-    if (recordEnded_) {
-        recordEnded_->wait(platform::kWaitForever);
-        recordThread_.join();
-        recordEnded_.reset();
-    }
+    recordThread_.join();  // a recording that ended by itself left its thread
     newFrame_ = false;
     recording_ = true;
-    recordEnded_ = std::make_unique<platform::Event>(true, false);
-    const bool started = recordThread_.start([this, durationMs] {
-        recordingLoop(durationMs);
-        recordEnded_->set();
-    });
+    const bool started = recordThread_.start([this, durationMs] { recordingLoop(durationMs); });
     if (!started) {
         recording_ = false;
-        recordEnded_.reset();
     }
     return started;
 }
