@@ -79,14 +79,32 @@ TEST(SimulatedCameraTiming, StartCommandRestartsTheFramePeriod) {
     EXPECT_GE(Clock::now() - start, milliseconds(300));
 }
 
-TEST(SimulatedCameraTiming, TransfersTakeTheirTimeAsleep) {
-    // No frame completes during the polls, so the processor time measured is
-    // that of the transfers alone, not of rendering frames.
+TEST(SimulatedCameraTiming, TransfersTakeTheirTime) {
     SimulatedCamera::Options options = quickOptions(Scene::Kind::Still, Pacing::Manual);
     options.timing = SimulatedCamera::Timing::realistic();
     SimulatedCamera camera(options);
 
-    constexpr int kPolls = 40;
+    const auto pollStart = Clock::now();
+    readIdentification(camera);
+    EXPECT_GE(Clock::now() - pollStart, microseconds(125));
+
+    const auto frameStart = Clock::now();
+    readFrame(camera);
+    // 125 us latency plus 332288 bytes at 400 MB/s.
+    EXPECT_GE(Clock::now() - frameStart, microseconds(125 + 830));
+}
+
+TEST(SimulatedCameraTiming, TransfersWaitAsleepNotSpinning) {
+    // A long latency makes each wake-up's own cost small beside the wait, so
+    // a sleeping camera stays far below the processor time a spinning one
+    // would burn (all of it) even on a loaded machine. No frame completes
+    // during the polls, so no rendering is measured either.
+    SimulatedCamera::Options options = quickOptions(Scene::Kind::Still, Pacing::Manual);
+    options.timing.transferLatency = milliseconds(5);
+    options.timing.bytesPerSecond = 0;
+    SimulatedCamera camera(options);
+
+    constexpr int kPolls = 10;
     const auto wallStart = Clock::now();
     const double cpuStart = threadCpuSeconds();
     for (int i = 0; i < kPolls; ++i) {
@@ -94,14 +112,9 @@ TEST(SimulatedCameraTiming, TransfersTakeTheirTimeAsleep) {
     }
     const double cpu = threadCpuSeconds() - cpuStart;
     const auto pollTime = Clock::now() - wallStart;
-    EXPECT_GE(pollTime, kPolls * microseconds(125));
+    EXPECT_GE(pollTime, kPolls * milliseconds(5));
     EXPECT_LT(cpu, std::chrono::duration<double>(pollTime).count() / 2)
         << "status polls must sleep, not spin";
-
-    const auto frameStart = Clock::now();
-    readFrame(camera);
-    // 125 us latency plus 332288 bytes at 400 MB/s.
-    EXPECT_GE(Clock::now() - frameStart, microseconds(125 + 830));
 }
 
 TEST(SimulatedCameraFaults, EveryNthTransferFailsWithoutEffect) {
