@@ -61,7 +61,11 @@ TEST(Clock, TicksFollowTheMonotonicClock) {
     const DWORD elapsed = GetTickCount() - before;  // unsigned: correct across a wrap
     EXPECT_GE(elapsed, 19u);
     EXPECT_LT(elapsed, 5000u);
-    EXPECT_LE(timeGetTime() - GetTickCount() + 1u, 2u);
+    // Both read the same clock: a reading of one lies between two of the other.
+    const DWORD first = GetTickCount();
+    const DWORD between = timeGetTime();
+    const DWORD last = GetTickCount();
+    EXPECT_LE(between - first, last - first);
 }
 
 std::u16string toWide(const char* text, int length = -1) {
