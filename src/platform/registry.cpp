@@ -145,10 +145,13 @@ std::vector<std::string> joined(const std::vector<std::string>& base,
 
 }  // namespace
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, DWORD desiredAccess, HKEY* result) {
-    if (result == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
+namespace {
+
+// Opens subKey under key into *result. With `create` a missing user key is
+// made, if the parent was opened to create subkeys, and *created says so;
+// the machine's keys are read-only, so a missing one is then refused.
+LONG openOrCreateKey(HKEY key, LPCSTR subKey, DWORD desiredAccess, bool create, HKEY* result,
+                     bool* created) {
     *result = nullptr;
     const auto parts = tavrin::platform::splitKeyPath(subKey);
     if (!parts) {
@@ -166,12 +169,18 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, DWORD desiredAcce
             UserRegistry& user = r.userRoot();
             user.refresh();
             if (user.root().find(opened.path) == nullptr) {
-                return ERROR_FILE_NOT_FOUND;
+                if (!create) {
+                    return ERROR_FILE_NOT_FOUND;
+                }
+                if ((base.access & KEY_CREATE_SUB_KEY) == 0) {
+                    return ERROR_ACCESS_DENIED;
+                }
+                *created = user.createKey(opened.path);
             }
         } else {
             opened.machine = machineKeys(r.diskOverride);
             if (opened.machine->find(opened.path) == nullptr) {
-                return ERROR_FILE_NOT_FOUND;
+                return create ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
             }
         }
         *result = r.insert(std::move(opened));
@@ -181,50 +190,28 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, DWORD desiredAcce
     }
 }
 
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, DWORD desiredAccess, HKEY* result) {
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    bool created = false;
+    return openOrCreateKey(key, subKey, desiredAccess, false, result, &created);
+}
+
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*keyClass*/,
                      DWORD /*options*/, DWORD desiredAccess, LPVOID /*securityAttributes*/,
                      HKEY* result, DWORD* disposition) {
     if (result == nullptr || subKey == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    *result = nullptr;
-    const auto parts = tavrin::platform::splitKeyPath(subKey);
-    if (!parts) {
-        return ERROR_INVALID_PARAMETER;
+    bool created = false;
+    const LONG status = openOrCreateKey(key, subKey, desiredAccess, true, result, &created);
+    if (status == ERROR_SUCCESS && disposition != nullptr) {
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
-    try {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        OpenKey base;
-        if (!resolve(r, key, base)) {
-            return ERROR_INVALID_HANDLE;
-        }
-        OpenKey opened{base.root, joined(base.path, *parts), desiredAccess, nullptr};
-        bool created = false;
-        if (base.root == Root::User) {
-            UserRegistry& user = r.userRoot();
-            user.refresh();
-            if (user.root().find(opened.path) == nullptr) {
-                if ((base.access & KEY_CREATE_SUB_KEY) == 0) {
-                    return ERROR_ACCESS_DENIED;
-                }
-                created = user.createKey(opened.path);
-            }
-        } else {
-            // The machine's keys are read-only: existing ones open, no new ones.
-            opened.machine = machineKeys(r.diskOverride);
-            if (opened.machine->find(opened.path) == nullptr) {
-                return ERROR_ACCESS_DENIED;
-            }
-        }
-        if (disposition != nullptr) {
-            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        }
-        *result = r.insert(std::move(opened));
-        return ERROR_SUCCESS;
-    } catch (...) {
-        return ERROR_INVALID_PARAMETER;
-    }
+    return status;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
