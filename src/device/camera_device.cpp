@@ -66,8 +66,10 @@ int CameraDevice::GetDeviceNumber() {
     return deviceNumber_;
 }
 
+// Refused while a reading thread is attached: the disk it reads must not
+// change under it.
 int CameraDevice::SelectDevice(int n) {
-    if (!IsValidIndex(n)) {
+    if (!IsValidIndex(n) || threadExit_ || thread_.running()) {
         return 1;
     }
     deviceNumber_ = n;
@@ -138,23 +140,25 @@ uint32_t CameraDevice::GetImageBytes() {
 }
 
 // Drive 0 is never tried: it is the system disk. A held disk is closed first,
-// so a repeated selection never leaks the previous handle.
+// so a repeated selection never leaks the previous handle. Each drive is
+// probed on a handle of its own, and only the camera chosen joins the
+// mailbox: nothing else ever sends a command to a disk that is not a camera.
 int CameraDevice::OpenCamera() {
     constexpr int kFirstDrive = 1;
     constexpr int kLastDrive = 4;
     mailbox_.close();
     int match = 0;
     for (int drive = kFirstDrive; drive <= kLastDrive; ++drive) {
-        mailbox_.attach(RawDisk::open(drive));
+        RawDisk disk = RawDisk::open(drive);
         Sector identification{};
-        if (mailbox_.readIdentification(identification) &&
+        if (disk.readAt(kIdentificationOffset, identification.data(), kSectorSize) &&
             identifiesCamera(identification, model_)) {
             if (match == deviceNumber_) {
+                mailbox_.attach(std::move(disk));
                 return 1;
             }
             ++match;
         }
-        mailbox_.close();
     }
     return 0;
 }

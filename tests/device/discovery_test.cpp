@@ -146,6 +146,29 @@ TEST(SelectDevice, RefusesIndicesOutsideTheCount) {
     EXPECT_TRUE(device.isOpen());
 }
 
+TEST(SelectDevice, IsRefusedWhileAReadingThreadIsAttached) {
+    // The reading thread and the sensor writes of a stream must keep their
+    // camera: a selection meanwhile would point them at another disk.
+    FakeDrives drives;
+    auto first = drives.attach(1);
+    auto second = drives.attach(2);
+    CameraDevice730QV device;
+    ASSERT_EQ(device.SelectDevice(1), 0);
+    for (const bool singleShot : {false, true}) {
+        ASSERT_EQ(singleShot ? device.StartSingleShot() : device.StartContinuous(), 0);
+        first->clearLog();
+        EXPECT_EQ(device.SelectDevice(0), 1) << singleShot;
+        EXPECT_EQ(device.GetDeviceNumber(), 1);
+        EXPECT_EQ(transfersOn(*first), 0u) << "the other camera was not even probed";
+        second->clearLog();
+        EXPECT_EQ(device.WriteSensorWord(4, 1), 1);
+        EXPECT_GT(transfersOn(*second), 0u);
+        EXPECT_EQ(device.StopReading(), 0);
+    }
+    EXPECT_EQ(device.SelectDevice(0), 0);
+    EXPECT_EQ(device.GetDeviceNumber(), 0);
+}
+
 TEST(SelectDevice, WithoutCamerasEverythingFailsQuietly) {
     FakeDrives drives;
     CameraDevice730QV device;
