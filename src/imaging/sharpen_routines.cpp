@@ -6,13 +6,14 @@ namespace tavrin::imaging {
 
 namespace {
 
-// Maps channels 0..2 of pixels [from, to) of a row through the table.
-template <typename Sample, int Channels>
+// Maps channels 0..2 of pixels [from, to) of a row through the table of
+// MaxValue + 1 entries; a sample above MaxValue looks up the last entry.
+template <typename Sample, int Channels, int MaxValue>
 void mapPixels(Sample* row, int from, int to, const Sample* table) {
     for (int x = from; x < to; ++x) {
         Sample* p = row + static_cast<size_t>(x) * Channels;
         for (int c = 0; c < std::min(Channels, 3); ++c) {
-            p[c] = table[p[c]];
+            p[c] = table[std::min<int>(p[c], MaxValue)];
         }
     }
 }
@@ -36,7 +37,7 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
         // No interior: the whole frame is border.
         if (table != nullptr) {
             for (int r = 0; r < height; ++r) {
-                mapPixels<Sample, Channels>(dstRow(r), 0, width, table);
+                mapPixels<Sample, Channels, MaxValue>(dstRow(r), 0, width, table);
             }
         }
         return;
@@ -44,11 +45,11 @@ void sharpenFrame(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dst
     if (table != nullptr) {
         // The border keeps its values, which the table then maps like every other value.
         for (int r : {0, 1, height - 2, height - 1}) {
-            mapPixels<Sample, Channels>(dstRow(r), 0, width, table);
+            mapPixels<Sample, Channels, MaxValue>(dstRow(r), 0, width, table);
         }
         for (int r = 2; r <= height - 3; ++r) {
-            mapPixels<Sample, Channels>(dstRow(r), 0, 2, table);
-            mapPixels<Sample, Channels>(dstRow(r), width - 2, width, table);
+            mapPixels<Sample, Channels, MaxValue>(dstRow(r), 0, 2, table);
+            mapPixels<Sample, Channels, MaxValue>(dstRow(r), width - 2, width, table);
         }
     }
 

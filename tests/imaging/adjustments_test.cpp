@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "imaging/adjustment_reference.h"
 #include "imaging/gray_mode_routines.h"
@@ -273,6 +274,18 @@ TEST(Sharpen, WordsAboveTenBitsCountAsTheTop) {
             }
         }
     }
+
+    // The table that follows maps such a word of the border as 1023, never
+    // reading past its 1024 entries.
+    std::vector<uint16_t> table(1024);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<uint16_t>(1023 - i);
+    }
+    out = source;
+    ASSERT_TRUE(sharpen10(source.data(), source.stride, out.data(), out.stride, 12, 9, 6, 20,
+                          table.data()));
+    EXPECT_EQ(out.word(0, 0, 1), 0);
+    EXPECT_EQ(out.word(8, 9, 1), 0);
 }
 
 TEST(Sharpen, EdgeIsOvershotAndClamped) {
