@@ -23,6 +23,9 @@ int32_t saveImage(CameraSession& session, const char* name, int32_t fileType) {
         session.push(tavrin::session::kNotReady);
         return 0;
     }
+    if (!tavrin::fileio::isStillFileType(fileType)) {
+        return 0;  // no such file type: nothing to report about the camera
+    }
     bool produced = false;
     tavrin::imaging::ImageBuffer copy;
     session.withOutputImage([&](const tavrin::imaging::ImageBuffer* output) {
@@ -30,7 +33,7 @@ int32_t saveImage(CameraSession& session, const char* name, int32_t fileType) {
             return;
         }
         produced = true;
-        if (tavrin::fileio::isStillFileType(fileType) && copy.CreateLike(*output)) {
+        if (copy.CreateLike(*output)) {
             std::memcpy(copy.pixels(), output->pixels(), output->byteSize());
         }
     });

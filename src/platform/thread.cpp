@@ -1,12 +1,28 @@
 #include "platform/thread.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 
 namespace tavrin::platform {
 
+namespace {
+
+std::atomic<uint64_t> startsRequested{0};
+std::atomic<uint64_t> startRefused{0};  // the number of the start to refuse; 0 none
+
+}  // namespace
+
+void refuseThreadStart(unsigned nth) {
+    startRefused = nth == 0 ? 0 : startsRequested.load() + nth;
+}
+
 bool Thread::start(std::function<void()> body) {
     if (thread_.joinable()) {
+        return false;
+    }
+    if (++startsRequested == startRefused.load()) {
         return false;
     }
     try {

@@ -28,6 +28,11 @@ class Thread {
     std::thread thread_;
 };
 
+// For tests of what happens when the system has no thread to give: the nth
+// start from now (1 is the next) fails as if the system refused it; 0 turns
+// this off.
+void refuseThreadStart(unsigned nth);
+
 // Gives up the processor for ms milliseconds; 0 only yields.
 void sleepMs(unsigned ms);
 

@@ -71,7 +71,13 @@ bool CameraSession::prepareImages(int32_t index, int32_t width, int32_t height) 
     frameProduced_ = false;
     frameReady_ = false;
     preparedIndex_ = -1;
-    return images_.prepare(index, width, height) && preview_.prepareDisplay(images_, index);
+    if (!images_.prepare(index, width, height)) {
+        return false;
+    }
+    // A display image that cannot be made is left empty: the stream runs and
+    // the window stays blank, as drawing skips an empty display image.
+    preview_.prepareDisplay(images_, index);
+    return true;
 }
 
 bool CameraSession::startCaptureThread() {

@@ -46,6 +46,7 @@ int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWin
         return 0;
     }
     if (!startRecordThread(durationMs)) {
+        aviWriter_.reset();  // the file is closed as a complete recording of no frames
         close();
         push(kThreadFailed);
         return 0;

@@ -135,8 +135,13 @@ TEST_F(SaveImageExport, SavedFilesHoldTheFrameOfTheSingleShot) {
 TEST_F(SaveImageExport, UnknownFileTypesFailWithoutACode) {
     attachCamera();
     open();
-    ASSERT_NE(snapShot(24), nullptr);
+    clearErrors();
     const std::string file = path("unknown");
+    for (int32_t type : {7, -1}) {
+        EXPECT_EQ(Tavrin_SaveImage(handle_, file.c_str(), type), 0) << "before a frame " << type;
+    }
+    EXPECT_EQ(takeErrors(), std::vector<int32_t>{});
+    ASSERT_NE(snapShot(24), nullptr);
     for (int32_t type : {7, -1}) {
         EXPECT_EQ(Tavrin_SaveImage(handle_, file.c_str(), type), 0) << type;
     }

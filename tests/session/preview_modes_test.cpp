@@ -156,5 +156,22 @@ TEST_F(PreviewModes, ChildPreviewGoesWhereTheApplicationPutIt) {
     EXPECT_FALSE(IsWindow(child));
 }
 
+TEST_F(PreviewModes, WindowTooLargeForADisplayImageStreamsBlank) {
+    // 27000 x 27000 pixels of 24 bits pass the bitmap size limit: there is
+    // no display image, but the stream runs and frames reach the application.
+    ASSERT_EQ(Tavrin_SetPreviewWindow(handle_, application_, 0, 0, 27000, 27000), 1);
+    ASSERT_EQ(Tavrin_Preview(handle_), 1);
+    std::vector<uint8_t> frame(656 * 3 * 494);
+    bool got = false;
+    pumpUntil([&] {
+        got = Tavrin_GetImage(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1) == 1;
+        return got;
+    });
+    EXPECT_TRUE(got);
+    std::vector<int32_t> codes = takeErrors();
+    std::erase(codes, 0);
+    EXPECT_TRUE(codes.empty());
+}
+
 }  // namespace
 }  // namespace tavrin::testing

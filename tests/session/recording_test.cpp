@@ -8,6 +8,7 @@
 
 #include "api/handle_table.h"
 #include "fileio/avi_parser.h"
+#include "platform/thread.h"
 #include "session_fixture.h"
 
 namespace tavrin::testing {
@@ -94,6 +95,20 @@ TEST_F(Recording, ReleaseDuringARecordingFinalisesIt) {
     ASSERT_EQ(Tavrin_Release(handle_), 1);
     handle_ = 0;
     EXPECT_GT(framesIn(path), 0);
+}
+
+TEST_F(Recording, WithoutARecordThreadTheFileIsClosedComplete) {
+    ASSERT_EQ(Tavrin_StartPreview(handle_), 1);  // only the record thread is left to start
+    clearErrors();
+    const std::string path = file("threadless.avi");
+    platform::refuseThreadStart(1);
+    EXPECT_EQ(Tavrin_Record(handle_, path.c_str(), 1000, 0), 0);
+    platform::refuseThreadStart(0);
+    std::vector<int32_t> codes = takeErrors();
+    std::erase(codes, 0);
+    EXPECT_EQ(codes, std::vector<int32_t>{3});
+    EXPECT_EQ(api::lookupSession(handle_)->state(), session::AcquisitionState::Stopped);
+    EXPECT_EQ(framesIn(path), 0) << "closed at once, not when the session goes";
 }
 
 TEST_F(Recording, WideNamesAreConverted) {

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "api/handle_table.h"
 #include "platform/registry.h"
+#include "platform/thread.h"
 #include "session_fixture.h"
 #include "sim/sensor_layout.h"
 
@@ -144,6 +146,29 @@ TEST_F(SessionFrames, NoFrameWithinTheDeviceTimeoutFailsWithEight) {
     clearErrors();
     EXPECT_EQ(Tavrin_SnapShot(handle_, nullptr, 0, 1), 0);
     EXPECT_EQ(takeErrors(), std::vector<int32_t>{8});
+}
+
+TEST_F(SessionFrames, StreamThatCannotGetItsThreadsStaysStopped) {
+    // The capture thread starts first, then the device's reading thread.
+    struct Case {
+        unsigned refusedStart;
+        int32_t code;
+    } cases[] = {{1, 3}, {2, 6}};
+    attachCamera(stillCamera());
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedStart);
+        clearErrors();
+        platform::refuseThreadStart(c.refusedStart);
+        EXPECT_EQ(Tavrin_StartPreview(handle_), 0);
+        platform::refuseThreadStart(0);
+        EXPECT_EQ(takeErrors(), std::vector<int32_t>{c.code});
+        EXPECT_EQ(api::lookupSession(handle_)->state(), session::AcquisitionState::Stopped);
+    }
+    // Threads given again, the stream starts.
+    ASSERT_EQ(Tavrin_StartPreview(handle_), 1);
+    EXPECT_EQ(api::lookupSession(handle_)->state(), session::AcquisitionState::Streaming);
+    EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
 }
 
 TEST_F(SessionFrames, ColourModeChangedWhileStreamingAppliesAtTheNextStart) {
