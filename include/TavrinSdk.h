@@ -104,7 +104,8 @@ typedef struct TavrinCameraInfo {
 #define TAVRIN_NAME_CHARS 256
 
 /* Opens camera number index (0 to count - 1). Error 2 when the index is out
-   of range or the camera does not answer. */
+   of range, the camera does not answer, or a stream or single frame is
+   running (stop it first). */
 TAVRIN_API int32_t Tavrin_SetDeviceNumber(TavrinCamera camera, int32_t index);
 /* Writes the names of the cameras found into names (at most 10) and empties
    the remaining entries. Returns the number of names written. */

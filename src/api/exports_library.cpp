@@ -38,13 +38,22 @@ int32_t Tavrin_GetDllVersion(void) {
 }
 
 TavrinCamera Tavrin_Initialize(HWND notifyWindow) {
+    std::shared_ptr<CameraSession> session;
+    TavrinCamera handle = 0;
     try {
-        auto session = std::make_shared<CameraSession>();
-        const TavrinCamera handle = tavrin::api::mintHandle(session);
+        session = std::make_shared<CameraSession>();
+        handle = tavrin::api::mintHandle(session);
+    } catch (...) {
+        return 0;  // the table is unchanged
+    }
+    try {
         // A session whose opening failed stays usable; its failures are queued.
         session->initialise(notifyWindow);
         return handle;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Out of memory part-way: the half-opened session leaves the table,
+        // so nothing is left behind that the application cannot release.
+        tavrin::api::takeSession(handle);
         return 0;
     }
 }
