@@ -157,8 +157,11 @@ void readControls(HWND dialog, FormatDialog& data) {
     const int line = selectedLine(dialog, kSizeList);
     settings::SizeEntry entry = sizeEntryFromEdits(dialog);
     if (line == count) {
-        // "Custom" adds an entry before "Custom", unless the table is full.
-        if (count < settings::FormatTable::kMaxSizes) {
+        // "Custom" adds an entry before "Custom", unless the table is full or
+        // the entry is empty: a size of no pixels would leave the camera
+        // unable to take a frame.
+        const bool empty = entry.width <= 0 || entry.height <= 0;
+        if (count < settings::FormatTable::kMaxSizes && !empty) {
             data.table.sizes.push_back(entry);
             insertLine(dialog, kSizeList, count, sizeLine(entry).c_str());
             selectLine(dialog, kSizeList, count);

@@ -29,7 +29,10 @@ std::unique_ptr<device::CameraDevice730QV> createDevice() {
 CameraSession::CameraSession() : measurementTime_(timeGetTime()) {}
 
 CameraSession::~CameraSession() {
-    saveImageSettings();
+    // A session that never loaded its settings would store zeros over them.
+    if (imageSettingsLoaded_) {
+        saveImageSettings();
+    }
     close();
     device_.reset();
     images_.destroyAll();
@@ -86,6 +89,7 @@ void CameraSession::loadImageSettings() {
     analog.mirrorH = device_->GetMirrorH();
     settings::SettingsStore::loadAnalog(analog);
     toParameters(analog, parameters_);
+    imageSettingsLoaded_ = true;
 }
 
 void CameraSession::saveImageSettings() const {

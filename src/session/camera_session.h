@@ -204,6 +204,7 @@ class CameraSession : public dialogs::DialogHost {
     imaging::ImageSet images_;
     imaging::FramePipeline pipeline_;
     device::CameraParameters parameters_;
+    bool imageSettingsLoaded_ = false;  // saved back at destruction only once loaded
     FrameGeometry geometry_;
 
     std::atomic<int32_t> colourModeIndex_{0};

@@ -19,8 +19,8 @@ struct FrameGeometry {
     int32_t buffers = 10;
 };
 
-// The window (startX, startY, width, height) lies inside the sensor and the
-// sub-sample code is 0, 1 or 2.
+// The window (startX, startY, width, height) lies inside the sensor, keeps
+// at least one pixel after sub-sampling, and the sub-sample code is 0, 1 or 2.
 bool isValidGeometry(const FrameGeometry& geometry, int32_t subSample);
 
 // 1, 2 or 4 for sub-sample 0, 1, 2.

@@ -1,5 +1,6 @@
 // The groups of camera settings that persist per user, with their first-run
-// defaults.
+// defaults. A group whose key holds only some of its values takes these
+// defaults for the missing ones.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,9 @@
 
 namespace tavrin::settings {
 
-// One entry of the size table ("Size_%02d").
+// One entry of the size table ("Size_%02d"). A stored entry missing a value
+// takes the sensor's full size here rather than 0, so that a damaged entry
+// never describes an empty frame.
 struct SizeEntry {
     int32_t totalWidth = 656;   // "TH"
     int32_t totalHeight = 494;  // "TV"

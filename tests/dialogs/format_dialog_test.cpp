@@ -84,7 +84,7 @@ TEST_P(FormatDialogTest, FirstRunShowsTheStoredDefaultsWithOnlyColourAndWaitTime
     EXPECT_TRUE(host_.calls.empty());
 }
 
-TEST_P(FormatDialogTest, OkWithoutStoredSizesAddsTheCustomEntry) {
+TEST_P(FormatDialogTest, OkWithoutStoredSizesAddsNoEmptyEntry) {
     const Language& language = GetParam();
     DialogScript script([&](HWND dialog) {
         EXPECT_EQ(comboLines(dialog, 1010), std::vector<std::string>{language.custom});
@@ -93,9 +93,10 @@ TEST_P(FormatDialogTest, OkWithoutStoredSizesAddsTheCustomEntry) {
         DialogInputClick(GetDlgItem(dialog, IDOK));
     });
     EXPECT_EQ(dialogs::runCameraDialog(host_, nullptr), 1);
+    // "Custom" shows an empty size, which would leave the camera without
+    // frames: it is not added, and the session keeps its default size.
     const FormatTable table = storedTable();
-    ASSERT_EQ(table.sizes.size(), 1u);
-    EXPECT_EQ(table.sizes[0], (SizeEntry{0, 0, 0, 0, 0, 0, 10}));
+    EXPECT_TRUE(table.sizes.empty());
     EXPECT_EQ(table.selectedSize, 0);
     EXPECT_EQ(table.modes, (settings::FormatModes{0, 0, 10, 0}));
     EXPECT_EQ(host_.calls, std::vector<std::string>{"reload"});

@@ -2,6 +2,10 @@
 // the frame-format operations.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/registry.h"
 #include "session_fixture.h"
 
@@ -23,13 +27,34 @@ TEST_F(SessionLifecycle, FirstRunQueuesTwelveAndUsesTheDefaults) {
     EXPECT_EQ((*camera_)->exposure(), 3);
 }
 
-TEST_F(SessionLifecycle, StoredGeometryOutsideTheSensorIsReplaced) {
+TEST_F(SessionLifecycle, StoredGeometryOutsideTheSensorOrEmptyIsReplaced) {
+    attachCamera();
+    for (const auto& [name, value] : {std::pair{"EH", 700}, {"EH", 0}, {"EV", 0}}) {
+        SCOPED_TRACE(name + std::string(" ") + std::to_string(value));
+        storeValue(kSettingsKey, "Size", 0);
+        storeValue(std::string(kSettingsKey) + "\\Size_00", "EH", 656);
+        storeValue(std::string(kSettingsKey) + "\\Size_00", "EV", 494);
+        storeValue(std::string(kSettingsKey) + "\\Size_00", name, value);
+        open();
+        EXPECT_EQ(takeErrors(), std::vector<int32_t>{7});
+        EXPECT_EQ(Tavrin_Width(handle_), 656);
+        EXPECT_EQ(Tavrin_Height(handle_), 494);
+        std::vector<uint8_t> frame(656 * 3 * 494);
+        EXPECT_EQ(Tavrin_SnapShot(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1), 1);
+        Tavrin_Release(handle_);
+        handle_ = 0;
+    }
+}
+
+TEST_F(SessionLifecycle, SubSamplingThatLeavesNoPixelFailsThePreparation) {
     storeValue(kSettingsKey, "Size", 0);
-    storeValue(std::string(kSettingsKey) + "\\Size_00", "EH", 700);
+    storeValue(std::string(kSettingsKey) + "\\Size_00", "EH", 3);
+    storeValue(kSettingsKey, "SubSample", 2);
     attachCamera();
     open();
+    clearErrors();
+    EXPECT_EQ(Tavrin_StartPreview(handle_), 0);
     EXPECT_EQ(takeErrors(), std::vector<int32_t>{7});
-    EXPECT_EQ(Tavrin_Width(handle_), 656);
 }
 
 TEST_F(SessionLifecycle, StoredColourModeOutsideTheTableIsReplaced) {
