@@ -92,6 +92,9 @@ struct FilterPage {
     EnableFlags flags;
     bool gray = false;
     bool ready = false;  // false until the page's initialisation has ended
+    // The other page of the sheet: both pages carry the Bayer radios, and a
+    // choice on one shows on the other, where OK may read it.
+    FilterPage* sibling = nullptr;
 
     std::span<const SliderRow> rows() const {
         return gray ? std::span<const SliderRow>(kGrayRows)
@@ -113,6 +116,17 @@ void checkBayerRadio(HWND page, int32_t mode) {
     if (mode >= 0 && mode < static_cast<int32_t>(kBayerRadios.size())) {
         CheckDlgButton(page, kBayerRadios[static_cast<size_t>(mode)], BST_CHECKED);
     }
+}
+
+// Checks the radio of mode alone (none for a mode outside 0..3).
+void showBayerMode(HWND page, int32_t mode) {
+    if (page == nullptr) {
+        return;
+    }
+    for (int id : kBayerRadios) {
+        CheckDlgButton(page, id, BST_UNCHECKED);
+    }
+    checkBayerRadio(page, mode);
 }
 
 INT_PTR initialisePage(HWND page, FilterPage& data) {
@@ -165,12 +179,7 @@ void refreshPage(const FilterPage& data) {
         SendDlgItemMessageA(page, rows[i].trackbar, TBM_SETPOS, TRUE, value);
         SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
     }
-    if (!data.gray) {
-        for (int id : kBayerRadios) {
-            CheckDlgButton(page, id, BST_UNCHECKED);
-        }
-        checkBayerRadio(page, data.parameters->bayerMode);
-    }
+    showBayerMode(page, data.parameters->bayerMode);
 }
 
 INT_PTR pageButton(HWND page, FilterPage& data, int id) {
@@ -178,6 +187,9 @@ INT_PTR pageButton(HWND page, FilterPage& data, int id) {
     for (size_t i = 0; i < kBayerRadios.size(); ++i) {
         if (id == kBayerRadios[i]) {
             p.bayerMode = static_cast<int32_t>(i);
+            if (data.sibling != nullptr) {
+                showBayerMode(data.sibling->window, p.bayerMode);
+            }
             return TRUE;
         }
     }
@@ -416,6 +428,8 @@ int runImageDialog(DialogHost& host, HWND parent) {
         page->flags = enableFlagsFor(colourIndex);
     }
     sheet.gray.gray = true;
+    sheet.image.sibling = &sheet.gray;
+    sheet.gray.sibling = &sheet.image;
     registerDialogResources();
     const INT_PTR result =
         DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),

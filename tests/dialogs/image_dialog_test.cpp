@@ -219,6 +219,32 @@ TEST_P(ImageDialogTest, GrayAllFramesTogglesTheCountApartFromTheBox) {
     EXPECT_EQ(p.grayAutoCount, 0);
 }
 
+TEST_P(ImageDialogTest, BayerModeChosenOnTheGrayPageSurvivesDefaultAndOk) {
+    host_.colourIndex = 0;
+    auto& p = host_.parameters();
+    p.bayerMode = 1;
+    DialogScript script([&](HWND sheet) {
+        DialogInputPick(GetDlgItem(sheet, 1001), 1);
+        const auto pages = pagesOf(sheet);
+        const HWND image = pages[0];
+        const HWND gray = pages[1];
+        EXPECT_TRUE(DialogInputClick(GetDlgItem(gray, kBayerRadios[3])));
+        EXPECT_EQ(p.bayerMode, 3);
+        EXPECT_EQ(IsDlgButtonChecked(image, kBayerRadios[3]), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(image, kBayerRadios[1]), BST_UNCHECKED);
+
+        DialogInputClick(GetDlgItem(sheet, 3));  // Default
+        EXPECT_EQ(p.bayerMode, 1);
+        EXPECT_EQ(IsDlgButtonChecked(gray, kBayerRadios[1]), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(gray, kBayerRadios[3]), BST_UNCHECKED);
+
+        EXPECT_TRUE(DialogInputClick(GetDlgItem(gray, kBayerRadios[2])));
+        DialogInputClick(GetDlgItem(sheet, IDOK));
+    });
+    EXPECT_EQ(dialogs::runImageDialog(host_, nullptr), 1);
+    EXPECT_EQ(p.bayerMode, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ImageDialogTest,
                          ::testing::Values("en_US.UTF-8", "ja_JP.UTF-8"),
                          [](const auto& info) { return std::string(info.param).substr(0, 2); });
