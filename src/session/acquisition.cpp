@@ -81,12 +81,14 @@ bool CameraSession::prepareImages(int32_t index, int32_t width, int32_t height) 
 }
 
 bool CameraSession::startCaptureThread() {
+    stopRequested_.reset();
     run_ = true;
     return captureThread_.start([this] { captureLoop(); });
 }
 
 void CameraSession::stopThreads() {
     run_ = false;
+    stopRequested_.set();
     captureThread_.join();
     recording_ = false;
     recordThread_.join();
@@ -94,7 +96,12 @@ void CameraSession::stopThreads() {
 
 void CameraSession::captureLoop() {
     while (run_) {
-        platform::sleepMs(static_cast<unsigned>(std::max(waitTime_.load(), 0)));
+        const auto waitMs = static_cast<uint32_t>(std::max(waitTime_.load(), 0));
+        if (waitMs == 0) {
+            platform::sleepMs(0);  // only yields
+        } else {
+            stopRequested_.wait(waitMs);
+        }
         if (!run_) {
             break;
         }

@@ -38,6 +38,7 @@
 #include "imaging/cpu_features.h"
 #include "imaging/frame_pipeline.h"
 #include "imaging/image_set.h"
+#include "platform/event.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
 #include "session/error_queue.h"
@@ -220,6 +221,9 @@ class CameraSession : public dialogs::DialogHost {
     // Capture thread.
     std::atomic<bool> run_{false};
     platform::Thread captureThread_;
+    // Set by a stop: ends the capture thread's wait between passes at once,
+    // however long the wait time.
+    platform::Event stopRequested_{true, false};
     // Record thread.
     std::atomic<bool> recording_{false};
     std::atomic<bool> newFrame_{false};

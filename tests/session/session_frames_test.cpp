@@ -171,6 +171,18 @@ TEST_F(SessionFrames, StreamThatCannotGetItsThreadsStaysStopped) {
     EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
 }
 
+TEST_F(SessionFrames, StopDoesNotWaitOutALongWaitTime) {
+    attachCamera(stillCamera());
+    open();
+    ASSERT_EQ(Tavrin_SetWaitTime(handle_, 30000), 1);
+    ASSERT_EQ(Tavrin_StartPreview(handle_), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is waiting
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+        << "the stop waited for the 30-second wait time to pass";
+}
+
 TEST_F(SessionFrames, ColourModeChangedWhileStreamingAppliesAtTheNextStart) {
     attachCamera(stillCamera(Pacing::Sensor));
     open();
