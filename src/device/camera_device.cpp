@@ -69,7 +69,8 @@ int CameraDevice::GetDeviceNumber() {
 // Refused while a reading thread is attached: the disk it reads must not
 // change under it.
 int CameraDevice::SelectDevice(int n) {
-    if (!IsValidIndex(n) || threadExit_ || thread_.running()) {
+    std::lock_guard lock(lifecycle_);
+    if (!IsValidIndex(n) || readingThreadAttachedLocked()) {
         return 1;
     }
     deviceNumber_ = n;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "device/disk_mailbox.h"
 #include "device/frame_slots.h"
@@ -132,6 +133,8 @@ class CameraDevice {
 
   private:
     int startThread(ReadingState mode);
+    int stopReadingLocked();
+    bool readingThreadAttachedLocked() const;
     bool keepReading() const;
     // Reads one frame into the next slot; false when the read failed.
     bool readOnePass(ReadingState mode);
@@ -158,6 +161,10 @@ class CameraDevice {
     uint32_t windowFrames_ = 0;
     uint32_t windowStart_ = 0;
 
+    // Starts, stops, the end of a single shot and selections run one at a
+    // time, so that calls from two threads never end the same thread twice
+    // or wait on an event that another call frees.
+    mutable std::mutex lifecycle_;
     platform::Thread thread_;
     std::unique_ptr<platform::Event> threadExit_;
     // One acknowledgement event for the object's life; reset before each wait.

@@ -29,8 +29,9 @@ int CameraDevice::StartContinuous() {
 
 // Never two threads: one still attached from an earlier start is stopped.
 int CameraDevice::startThread(ReadingState mode) {
-    if (threadExit_ || thread_.running()) {
-        StopReading();
+    std::lock_guard lock(lifecycle_);
+    if (readingThreadAttachedLocked()) {
+        stopReadingLocked();
     }
     slots_.allocate(GetFrameReadLength());
     frameCounter_ = 0;
@@ -54,7 +55,16 @@ void CameraDevice::endThread() {
     threadExit_.reset();
 }
 
+bool CameraDevice::readingThreadAttachedLocked() const {
+    return threadExit_ != nullptr || thread_.running();
+}
+
 int CameraDevice::StopReading() {
+    std::lock_guard lock(lifecycle_);
+    return stopReadingLocked();
+}
+
+int CameraDevice::stopReadingLocked() {
     state_ = ReadingState::Stopping;
     endThread();
     state_ = ReadingState::Idle;
@@ -140,11 +150,12 @@ int CameraDevice::fetchLatestWith(uint8_t* destination, FrameCopy copy) {
 }
 
 int CameraDevice::fetchSingleShotWith(uint8_t* destination, FrameCopy copy) {
+    std::lock_guard lock(lifecycle_);
     if (!threadExit_) {
         return 1;
     }
     if (threadExit_->wait(deviceTimeout_) == platform::WaitResult::TimedOut) {
-        StopReading();
+        stopReadingLocked();
         return 1;
     }
     endThread();

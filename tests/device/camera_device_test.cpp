@@ -287,6 +287,28 @@ TEST_F(CameraDeviceTest, SingleShotWithoutAFrameFailsAfterTheTimeout) {
     EXPECT_EQ(disk_->transferCount(), transfers);
 }
 
+TEST_F(CameraDeviceTest, StopAndSingleShotFetchMayRaceFromTwoThreads) {
+    // Each call ends the reading thread; together they end it once, and
+    // neither waits on an event that the other has freed.
+    device_->SetDeviceTimeout(30);
+    std::vector<uint8_t> image(testing::kImageBytes);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 1) {
+            disk_->releaseFrames(1);
+        }
+        ASSERT_EQ(device_->StartSingleShot(), 0);
+        std::thread fetcher([&] { device_->FetchSingleShot(image.data(), 0, 0, 1); });
+        EXPECT_EQ(device_->StopReading(), 0);
+        fetcher.join();
+        EXPECT_EQ(device_->readingState(), ReadingState::Idle);
+        EXPECT_FALSE(device_->slots().allocated());
+    }
+    const size_t transfers = disk_->transferCount();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(disk_->transferCount(), transfers) << "a reading thread was left behind";
+}
+
 TEST_F(CameraDeviceTest, FetchSingleShotWithoutAShotFails) {
     std::vector<uint8_t> image(testing::kImageBytes);
     EXPECT_NE(device_->FetchSingleShot(image.data(), 0, 0, 1), 0);
