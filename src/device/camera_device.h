@@ -69,6 +69,9 @@ class CameraDevice {
     virtual void ReadingLoop();
     // 3 when a frame newer than the last delivered one waits, else 2.
     virtual int GetFrameStatus();
+    // Waits at most limitMs milliseconds for GetFrameStatus to become 3,
+    // returning at once when a frame is read; true when one waits.
+    bool WaitForFrame(uint32_t limitMs);
     // Copies the newest frame (GetImageBytes() bytes) to destination and
     // marks it delivered. 0, or non-zero when no complete frame exists.
     virtual int FetchLatest(uint8_t* destination, int unused1, int unused2, int unused3);

@@ -135,6 +135,10 @@ int CameraDevice::GetFrameStatus() {
     return slots_.holdsFrameAfter(lastDelivered_) ? 3 : 2;
 }
 
+bool CameraDevice::WaitForFrame(uint32_t limitMs) {
+    return slots_.waitForFrameAfter(lastDelivered_, limitMs);
+}
+
 int CameraDevice::fetchLatestWith(uint8_t* destination, FrameCopy copy) {
     if (destination == nullptr) {
         return 1;

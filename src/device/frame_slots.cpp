@@ -1,5 +1,7 @@
 #include "device/frame_slots.h"
 
+#include <chrono>
+
 namespace tavrin::device {
 
 void FrameSlots::allocate(uint32_t slotBytes) {
@@ -53,6 +55,12 @@ bool FrameSlots::holdsFrameAfter(int32_t sequence) const {
     return false;
 }
 
+bool FrameSlots::waitForFrameAfter(int32_t sequence, uint32_t limitMs) const {
+    std::unique_lock lock(mutex_);
+    return published_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                               [&] { return holdsFrameAfter(sequence); });
+}
+
 uint8_t* FrameSlots::beginFill(bool singleShot) {
     std::lock_guard lock(mutex_);
     if (buffers_[0].empty()) {
@@ -64,10 +72,16 @@ uint8_t* FrameSlots::beginFill(bool singleShot) {
 }
 
 void FrameSlots::endFill(int32_t sequence) {
-    std::lock_guard lock(mutex_);
-    if (filling_ >= 0) {
+    {
+        std::lock_guard lock(mutex_);
+        if (filling_ < 0) {
+            return;
+        }
         sequences_[filling_] = sequence;
         filling_ = -1;
+    }
+    if (sequence > 0) {
+        published_.notify_all();
     }
 }
 

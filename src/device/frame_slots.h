@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -39,6 +40,9 @@ class FrameSlots {
     int32_t sequence(int slot) const;
     // True when some slot holds a frame newer than sequence.
     bool holdsFrameAfter(int32_t sequence) const;
+    // Waits until some slot holds a frame newer than sequence, at most
+    // limitMs milliseconds; true when one does.
+    bool waitForFrameAfter(int32_t sequence, uint32_t limitMs) const;
 
     // Reading thread: picks the slot after the newest (always slot 0 for a
     // single shot), sets its sequence number to 0 and returns its buffer;
@@ -58,6 +62,7 @@ class FrameSlots {
     int32_t copyLocked(int slot, const Copy& copy);
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable published_;  // a frame was published
     std::array<std::vector<uint8_t>, kCount> buffers_;
     std::array<std::atomic<int32_t>, kCount> sequences_{};
     int filling_ = -1;

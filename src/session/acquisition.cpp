@@ -16,6 +16,9 @@ namespace tavrin::session {
 namespace {
 
 constexpr int kFrameWaiting = 3;
+// With a wait time of 0 the capture thread waits for the device's next frame
+// in slices this long, looking for a stop between them.
+constexpr uint32_t kFrameWaitSliceMs = 1;
 
 // Reverses the order of the samples of every row; the padding stays.
 template <typename Sample>
@@ -98,7 +101,9 @@ void CameraSession::captureLoop() {
     while (run_) {
         const auto waitMs = static_cast<uint32_t>(std::max(waitTime_.load(), 0));
         if (waitMs == 0) {
-            platform::sleepMs(0);  // only yields
+            // No rest between passes: the next pass starts as soon as the
+            // device has read a frame, without spinning a core meanwhile.
+            device_->WaitForFrame(kFrameWaitSliceMs);
         } else {
             stopRequested_.wait(waitMs);
         }

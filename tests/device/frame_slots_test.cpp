@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "device/frame_slots.h"
 
 namespace tavrin::device {
@@ -52,6 +56,22 @@ TEST(FrameSlots, FailedFillLeavesTheSlotEmpty) {
     slots.release();
     EXPECT_FALSE(slots.allocated());
     EXPECT_EQ(slots.sequence(1), 0);
+}
+
+TEST(FrameSlots, WaitForAFrameEndsWhenOneIsPublishedOrAtItsLimit) {
+    FrameSlots slots;
+    slots.allocate(512);
+    fill(slots, 1);
+    EXPECT_TRUE(slots.waitForFrameAfter(0, 0));   // already there
+    EXPECT_FALSE(slots.waitForFrameAfter(1, 5));  // none newer within 5 ms
+
+    // A waiter with a limit far beyond the test's time is woken by the fill.
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] { woken = slots.waitForFrameAfter(1, 60000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fill(slots, 2);
+    waiter.join();
+    EXPECT_TRUE(woken);
 }
 
 }  // namespace
