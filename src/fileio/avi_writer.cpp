@@ -244,6 +244,12 @@ bool AviWriter::finaliseLocked(uint32_t measuredRate) {
     }
     bool ok = seekTo(file_, 8 + uint64_t{riffCounter_}) &&
               writeAll(index.data(), static_cast<uint32_t>(index.size()));
+    // The file ends with the index: bytes of a frame whose write failed,
+    // left beyond it, are cut off. Where a file cannot be cut (a device
+    // file), the form is complete all the same.
+    if (ok) {
+        SetEndOfFile(file_);
+    }
     riffCounter_ += static_cast<uint32_t>(index.size());
 
     const uint32_t rate = effectiveRate(measuredRate);

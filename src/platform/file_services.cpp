@@ -83,8 +83,15 @@ class OpenFile {
         return ok;
     }
 
+    // Makes the position the end of the file; false where that cannot be.
+    bool truncate() {
+        std::lock_guard lock(mutex_);
+        return writable_ && truncateLocked(position_);
+    }
+
   protected:
     virtual std::optional<uint64_t> endLocked() = 0;
+    virtual bool truncateLocked(uint64_t end) = 0;
     virtual bool readLocked(uint64_t position, void* buffer, DWORD length, DWORD& done) = 0;
     virtual bool writeLocked(uint64_t position, const void* buffer, DWORD length, DWORD& done) = 0;
 
@@ -103,6 +110,7 @@ class DriveFile final : public OpenFile {
 
   protected:
     std::optional<uint64_t> endLocked() override { return disk_->size(); }
+    bool truncateLocked(uint64_t) override { return false; }  // a disk keeps its size
 
     bool readLocked(uint64_t position, void* buffer, DWORD length, DWORD& done) override {
         if (!disk_->read(position, buffer, length)) {
@@ -137,6 +145,14 @@ class OrdinaryFile final : public OpenFile {
             return std::nullopt;
         }
         return static_cast<uint64_t>(info.st_size);
+    }
+
+    bool truncateLocked(uint64_t end) override {
+        int result = 0;
+        do {
+            result = ::ftruncate(fd_, static_cast<off_t>(end));
+        } while (result != 0 && errno == EINTR);
+        return result == 0;
     }
 
     bool readLocked(uint64_t position, void* buffer, DWORD length, DWORD& done) override {
@@ -379,6 +395,11 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
         *bytesWritten = done;
     }
     return ok ? TRUE : FALSE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    auto open = handles().find(file);
+    return open && open->truncate() ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE object) {

@@ -284,12 +284,10 @@ TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     EXPECT_EQ(third, AviWriter::FrameResult::WriteFailed);
     EXPECT_EQ(fourth, AviWriter::FrameResult::WriteFailed);
 
-    // The partial chunk lies past the end of the RIFF form, which holds the
-    // two whole frames and their index.
-    auto bytes = readFileBytes(path);
-    ASSERT_EQ(bytes.size(), 232u + 2 * chunk + 100);
-    const uint64_t formEnd = avi_test::expectedLength(frameBytesFor(16, 16), 2);
-    bytes.resize(formEnd);
+    // The file is the RIFF form of the two whole frames and their index; the
+    // bytes of the partial chunk beyond it are cut off.
+    const auto bytes = readFileBytes(path);
+    ASSERT_EQ(bytes.size(), avi_test::expectedLength(frameBytesFor(16, 16), 2));
     expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {16, 16, 2}));
 }
 

@@ -288,5 +288,32 @@ TEST(OrdinaryFiles, DispositionsFollowTheWin32Rules) {
     EXPECT_EQ(open(GENERIC_WRITE, 99), INVALID_HANDLE_VALUE);
 }
 
+TEST(OrdinaryFiles, EndOfFileCutsAtThePositionOfAWritableHandle) {
+    TempDir dir;
+    const std::string path = dir.file("cut.bin");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &done, nullptr));
+    ASSERT_EQ(SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_TRUE(SetEndOfFile(file));
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 4u);
+    CloseHandle(file);
+    EXPECT_EQ(testing::readWholeFile(path), "0123");
+
+    file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(SetEndOfFile(file));  // opened for reading
+    CloseHandle(file);
+    EXPECT_FALSE(SetEndOfFile(file));  // closed
+
+    attachDrive(3, std::make_shared<MemoryDisk>(4096, "three"));
+    HANDLE drive = openDrive(3);
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SetEndOfFile(drive));  // a disk keeps its size
+    CloseHandle(drive);
+    detachDrive(3);
+}
+
 }  // namespace
 }  // namespace tavrin::platform
