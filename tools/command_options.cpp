@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli_command.h"
+
 namespace tavrin::cli {
 
 namespace {
@@ -105,6 +107,12 @@ void printQueuedErrors(TavrinCamera camera) {
         }
     }
     std::fprintf(stderr, shown == 0 ? " none\n" : "\n");
+}
+
+int CommandOptions::fail(TavrinCamera camera, const std::string& message) const {
+    complain(message);
+    printQueuedErrors(camera);
+    return kExitFailed;
 }
 
 }  // namespace tavrin::cli

@@ -34,6 +34,9 @@ class CommandOptions {
 
     // Prints "tavrin <command>: <message>" to stderr.
     void complain(const std::string& message) const;
+    // Complains, prints the error codes queued for the camera and returns
+    // the exit status of a failed command.
+    int fail(TavrinCamera camera, const std::string& message) const;
 
   private:
     const char* command_;

@@ -31,30 +31,22 @@ int runRecord(const Invocation& invocation) {
     }
     const TavrinCamera camera = connection.handle();
     if (bits != 0 && !Tavrin_SetColorMode(camera, bits)) {
-        options.complain("the colour mode was refused");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the colour mode was refused");
     }
     const RecordingOutcome outcome =
         recordFor(camera, fileName, static_cast<uint32_t>(durationMs), false);
     if (!outcome.started) {
-        options.complain("the recording could not start");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the recording could not start");
     }
     if (!outcome.file) {
-        options.complain(fileName + " is missing or is no AVI file");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, fileName + " is missing or is no AVI file");
     }
     const AviSummary& avi = *outcome.file;
     std::printf("%s: %u frames of %u x %u, %.1f frames per second, %.2f s, %llu bytes\n",
                 fileName.c_str(), avi.frames, avi.width, avi.height, avi.framesPerSecond(),
                 avi.seconds(), static_cast<unsigned long long>(avi.fileBytes));
     if (!outcome.endedByItself || !avi.finished) {
-        options.complain("the recording did not end by itself in time; it was stopped");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the recording did not end by itself in time; it was stopped");
     }
     return kExitOk;
 }

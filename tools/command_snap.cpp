@@ -42,19 +42,13 @@ int runSnap(const Invocation& invocation) {
     }
     const TavrinCamera camera = connection.handle();
     if (bits != 0 && !Tavrin_SetColorMode(camera, bits)) {
-        options.complain("the colour mode was refused");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the colour mode was refused");
     }
     if (!Tavrin_SnapShot(camera, nullptr, 0, 1)) {
-        options.complain("no frame could be taken");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "no frame could be taken");
     }
     if (!Tavrin_SaveImage(camera, fileName.c_str(), format->fileType)) {
-        options.complain("the image could not be written to " + fileName);
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the image could not be written to " + fileName);
     }
     std::error_code error;
     const auto bytes = std::filesystem::file_size(fileName, error);

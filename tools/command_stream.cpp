@@ -54,9 +54,7 @@ int runStream(const Invocation& invocation) {
     const TavrinCamera camera = connection.handle();
     if ((bits != 0 && !Tavrin_SetColorMode(camera, bits)) ||
         (options.has("--wait") && !Tavrin_SetWaitTime(camera, static_cast<int32_t>(wait)))) {
-        options.complain("the colour mode or the wait time was refused");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the colour mode or the wait time was refused");
     }
     bits = Tavrin_GetColorMode(camera);
     std::vector<uint8_t> frame(static_cast<size_t>(frameBytes(camera, bits)));
@@ -65,9 +63,7 @@ int runStream(const Invocation& invocation) {
     const double cpuBefore = processCpuSeconds();
     const Clock::time_point started = Clock::now();
     if (!Tavrin_StartPreview(camera)) {
-        options.complain("streaming could not start");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "streaming could not start");
     }
     long delivered = 0;
     Clock::time_point first{};
@@ -88,10 +84,9 @@ int runStream(const Invocation& invocation) {
                 delivered, frames, Tavrin_Width(camera), Tavrin_Height(camera), bits,
                 Tavrin_GetWaitTime(camera));
     if (delivered == 0) {
-        options.complain("no frame arrived within " +
-                         std::to_string(std::chrono::seconds(kStallLimit).count()) + " s");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "no frame arrived within " +
+                                        std::to_string(std::chrono::seconds(kStallLimit).count()) +
+                                        " s");
     }
     std::printf("  first frame after       %8.1f ms\n", secondsBetween(started, first) * 1e3);
     if (delivered > 1) {
@@ -101,9 +96,7 @@ int runStream(const Invocation& invocation) {
     std::printf("  processor time          %8.3f ms per frame (%.2f s in all, whole process)\n",
                 cpu * 1e3 / static_cast<double>(delivered), cpu);
     if (delivered < frames) {
-        options.complain("the frames stopped arriving");
-        printQueuedErrors(camera);
-        return kExitFailed;
+        return options.fail(camera, "the frames stopped arriving");
     }
     return kExitOk;
 }
