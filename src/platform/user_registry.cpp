@@ -124,18 +124,23 @@ std::string defaultUserRegistryPath() {
 
 UserRegistry::UserRegistry(std::string path) : path_(std::move(path)) {}
 
-UserRegistry::FileStamp UserRegistry::stampOf() const {
+UserRegistry::FileStamp UserRegistry::stampFrom(const struct ::stat& info) {
     FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+UserRegistry::FileStamp UserRegistry::stampOf() const {
     struct stat info {};
     if (!path_.empty() && ::stat(path_.c_str(), &info) == 0) {
-        stamp.exists = true;
-        stamp.device = info.st_dev;
-        stamp.inode = info.st_ino;
-        stamp.size = info.st_size;
-        stamp.modifiedNs =
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        return stampFrom(info);
     }
-    return stamp;
+    return FileStamp();
 }
 
 UserRegistry::FileState UserRegistry::readFile(RegKey& keys, FileStamp& stamp) const {
@@ -152,12 +157,7 @@ UserRegistry::FileState UserRegistry::readFile(RegKey& keys, FileStamp& stamp) c
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return FileState::Unreadable;
     }
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modifiedNs =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp = stampFrom(info);
     if (info.st_size > kLargestFile) {
         return FileState::Corrupt;
     }

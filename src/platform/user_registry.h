@@ -16,6 +16,7 @@
 // Not thread-safe by itself: the registry functions guard it with a mutex.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -67,6 +68,7 @@ class UserRegistry {
 
     FileState readFile(RegKey& keys, FileStamp& stamp) const;
     FileStamp stampOf() const;
+    static FileStamp stampFrom(const struct ::stat& info);
     static void merge(const RegKey& changes, RegKey& keys);
     bool writeFile(const RegKey& keys, bool keepCorruptAside);
 
