@@ -30,11 +30,7 @@ class MemoryDisk : public BlockDevice {
 
     bool read(uint64_t offset, void* buffer, size_t length) override {
         std::lock_guard lock(mutex_);
-        if (failing_ > 0) {
-            --failing_;
-            return false;
-        }
-        if (offset > bytes_.size() || length > bytes_.size() - offset) {
+        if (!transferGoesAheadLocked(offset, length)) {
             return false;
         }
         std::memcpy(buffer, bytes_.data() + offset, length);
@@ -43,11 +39,7 @@ class MemoryDisk : public BlockDevice {
 
     bool write(uint64_t offset, const void* buffer, size_t length) override {
         std::lock_guard lock(mutex_);
-        if (failing_ > 0) {
-            --failing_;
-            return false;
-        }
-        if (offset > bytes_.size() || length > bytes_.size() - offset) {
+        if (!transferGoesAheadLocked(offset, length)) {
             return false;
         }
         std::memcpy(bytes_.data() + offset, buffer, length);
@@ -69,6 +61,15 @@ class MemoryDisk : public BlockDevice {
     }
 
   private:
+    // False for a transfer that is to fail or lies outside the disk.
+    bool transferGoesAheadLocked(uint64_t offset, size_t length) {
+        if (failing_ > 0) {
+            --failing_;
+            return false;
+        }
+        return offset <= bytes_.size() && length <= bytes_.size() - offset;
+    }
+
     std::mutex mutex_;
     std::vector<uint8_t> bytes_;
     const std::string name_;
