@@ -91,31 +91,11 @@ void writeReadout(HWND page, int32_t exposure) {
     SetDlgItemTextA(page, kReadout, text);
 }
 
-void showValue(HWND page, int trackbar, int edit, int32_t value) {
-    SendDlgItemMessageA(page, trackbar, TBM_SETPOS, TRUE, value);
-    SetDlgItemInt(page, edit, static_cast<UINT>(value), TRUE);
-}
-
 INT_PTR initialisePage(HWND page, AnalogPage& data) {
     data.window = page;
     auto& p = *data.parameters;
     for (size_t i = 0; i < kAnalogRows.size(); ++i) {
-        const SliderRow& row = kAnalogRows[i];
-        const int32_t value = p.*kRowFields[i];
-        const HWND trackbar = GetDlgItem(page, row.trackbar);
-        const HWND upDown = GetDlgItem(page, row.upDown);
-        const HWND edit = GetDlgItem(page, row.edit);
-        SendMessageA(trackbar, TBM_SETRANGEMAX, TRUE, row.maximum);
-        SendMessageA(trackbar, TBM_SETRANGEMIN, TRUE, row.minimum);
-        SendMessageA(trackbar, TBM_SETPOS, TRUE, value);
-        SendMessageA(trackbar, TBM_SETTICFREQ, static_cast<WPARAM>(row.ticFrequency), 0);
-        SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(row.minimum), row.maximum);
-        SendMessageA(upDown, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(value), 0));
-        SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
-        SetDlgItemInt(page, row.edit, static_cast<UINT>(value), TRUE);
-        for (HWND control : {trackbar, upDown, edit}) {
-            EnableWindow(control, kRowEnabled[i] ? TRUE : FALSE);
-        }
+        setUpSliderRow(page, kAnalogRows[i], p.*kRowFields[i], kRowEnabled[i]);
     }
     CheckDlgButton(page, kMirrorV, p.mirrorV != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kMirrorH, p.mirrorH != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -194,9 +174,7 @@ INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lPara
                          : trackbar == kExposureTrackbar ? kExposureEdit
                                                          : 0;
         if (edit != 0) {
-            const auto position =
-                static_cast<int32_t>(SendDlgItemMessageA(page, trackbar, TBM_GETPOS, 0, 0));
-            SetDlgItemInt(page, edit, static_cast<UINT>(position), TRUE);
+            SetDlgItemInt(page, edit, static_cast<UINT>(trackbarPosition(page, trackbar)), TRUE);
         }
         return TRUE;
     }
@@ -253,8 +231,8 @@ INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
             data.page.device->SetGlobalGain(kDefaultGain);
             data.page.device->SetExposure(kDefaultExposure);
             if (page != nullptr) {
-                showValue(page, kGainTrackbar, kGainEdit, kDefaultGain);
-                showValue(page, kExposureTrackbar, kExposureEdit, kDefaultExposure);
+                showSliderValue(page, kGainTrackbar, kGainEdit, kDefaultGain);
+                showSliderValue(page, kExposureTrackbar, kExposureEdit, kDefaultExposure);
             }
             return TRUE;
         default:

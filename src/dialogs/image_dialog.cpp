@@ -134,23 +134,7 @@ INT_PTR initialisePage(HWND page, FilterPage& data) {
     auto& p = *data.parameters;
     const auto rows = data.rows();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const SliderRow& row = rows[i];
-        const int32_t value = p.*data.field(i);
-        const HWND trackbar = GetDlgItem(page, row.trackbar);
-        const HWND upDown = GetDlgItem(page, row.upDown);
-        const HWND edit = GetDlgItem(page, row.edit);
-        SendMessageA(trackbar, TBM_SETRANGEMAX, TRUE, row.maximum);
-        SendMessageA(trackbar, TBM_SETRANGEMIN, TRUE, row.minimum);
-        SendMessageA(trackbar, TBM_SETPOS, TRUE, value);
-        SendMessageA(trackbar, TBM_SETTICFREQ, static_cast<WPARAM>(row.ticFrequency), 0);
-        SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(row.minimum), row.maximum);
-        SendMessageA(upDown, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(value), 0));
-        SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
-        SetDlgItemInt(page, row.edit, static_cast<UINT>(value), TRUE);
-        const BOOL enabled = data.gray || data.flags.sliders[i] ? TRUE : FALSE;
-        for (HWND control : {trackbar, upDown, edit}) {
-            EnableWindow(control, enabled);
-        }
+        setUpSliderRow(page, rows[i], p.*data.field(i), data.gray || data.flags.sliders[i]);
     }
     if (data.gray) {
         const int32_t mode = p.grayMode;
@@ -175,9 +159,7 @@ void refreshPage(const FilterPage& data) {
     }
     const auto rows = data.rows();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t value = (*data.parameters).*data.field(i);
-        SendDlgItemMessageA(page, rows[i].trackbar, TBM_SETPOS, TRUE, value);
-        SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
+        showSliderValue(page, rows[i].trackbar, rows[i].edit, (*data.parameters).*data.field(i));
     }
     showBayerMode(page, data.parameters->bayerMode);
 }
@@ -240,8 +222,7 @@ INT_PTR filterPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lPara
         const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].trackbar == trackbar) {
-                const auto value =
-                    static_cast<int32_t>(SendDlgItemMessageA(page, trackbar, TBM_GETPOS, 0, 0));
+                const int32_t value = trackbarPosition(page, trackbar);
                 SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
                 (*data->parameters).*data->field(i) = value;
             }

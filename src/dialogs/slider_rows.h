@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include "TavrinPlatform.h"
 
 namespace tavrin::dialogs {
 
@@ -56,5 +59,15 @@ inline constexpr std::array<SliderRow, 6> kAnalogRows{{
     {"&Exposure", 1026, 1027, 1043, 95, 2, 524, (524 - 2) / 8},
 }};
 inline constexpr std::array<short, 6> kAnalogRowsJapaneseY{10, 29, 44, 59, 74, 89};
+
+// Sets up the row's trackbar and up-down with its range, shows value in all
+// three controls and enables or disables them together.
+void setUpSliderRow(HWND page, const SliderRow& row, int32_t value, bool enabled);
+
+// Shows value on a trackbar and in its edit.
+void showSliderValue(HWND page, int trackbar, int edit, int32_t value);
+
+// The position of a trackbar of the page.
+int32_t trackbarPosition(HWND page, int trackbar);
 
 }  // namespace tavrin::dialogs
