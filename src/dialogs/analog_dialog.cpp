@@ -6,6 +6,7 @@
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
+#include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
 #include "platform/window_placement.h"
@@ -14,7 +15,7 @@ namespace tavrin::dialogs {
 
 namespace {
 
-using Field = device::CameraParameters::Word device::CameraParameters::*;
+using Field = ParameterField;
 
 // The fields of the slider rows, in the order of kAnalogRows; only the
 // global gain and the exposure rows are enabled.
@@ -50,29 +51,15 @@ struct AnalogSheet {
     OpenDialog* open = nullptr;
 };
 
-// The nine analog values and the Bayer mode, as they were at the start.
-struct AnalogBackup {
-    int32_t globalGain, colorGainG1, colorGainR, colorGainB, colorGainG2;
-    int32_t exposure, mirrorV, mirrorH, autoIris, bayerMode;
-};
+using device::CameraParameters;
 
-AnalogBackup backupOf(const device::CameraParameters& p) {
-    return {p.globalGain, p.colorGainG1, p.colorGainR, p.colorGainB, p.colorGainG2,
-            p.exposure,   p.mirrorV,     p.mirrorH,    p.autoIris,   p.bayerMode};
-}
-
-void restore(device::CameraParameters& p, const AnalogBackup& b) {
-    p.globalGain = b.globalGain;
-    p.colorGainG1 = b.colorGainG1;
-    p.colorGainR = b.colorGainR;
-    p.colorGainB = b.colorGainB;
-    p.colorGainG2 = b.colorGainG2;
-    p.exposure = b.exposure;
-    p.mirrorV = b.mirrorV;
-    p.mirrorH = b.mirrorH;
-    p.autoIris = b.autoIris;
-    p.bayerMode = b.bayerMode;
-}
+// The nine analog values and the Bayer mode, restored in this order on
+// Cancel.
+constexpr std::array<ParameterField, 10> kAnalogBlock{
+    &CameraParameters::globalGain, &CameraParameters::colorGainG1, &CameraParameters::colorGainR,
+    &CameraParameters::colorGainB, &CameraParameters::colorGainG2, &CameraParameters::exposure,
+    &CameraParameters::mirrorV,    &CameraParameters::mirrorH,     &CameraParameters::autoIris,
+    &CameraParameters::bayerMode};
 
 // Mirroring swaps one phase of the mosaic: rows (mask 1) or columns (mask 2).
 void swapBayerPhase(device::CameraParameters& p, int32_t mask) {
@@ -276,7 +263,7 @@ int runAnalogDialog(DialogHost& host, HWND parent) {
         return 0;
     }
     auto& p = host.parameters();
-    const AnalogBackup backup = backupOf(p);
+    const ParameterBackup backup(p, kAnalogBlock);
     registerDialogResources();
     AnalogSheet sheet;
     sheet.page.device = device;
@@ -288,11 +275,11 @@ int runAnalogDialog(DialogHost& host, HWND parent) {
                         analogSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
     open.setTarget(nullptr);
     if (result != IDOK) {
-        device->SetGlobalGain(backup.globalGain);
-        device->SetExposure(backup.exposure);
-        device->SetMirrorV(backup.mirrorV);
-        device->SetMirrorH(backup.mirrorH);
-        restore(p, backup);
+        device->SetGlobalGain(backup.valueOf(&CameraParameters::globalGain));
+        device->SetExposure(backup.valueOf(&CameraParameters::exposure));
+        device->SetMirrorV(backup.valueOf(&CameraParameters::mirrorV));
+        device->SetMirrorH(backup.valueOf(&CameraParameters::mirrorH));
+        backup.restore(p);
     }
     return 1;
 }

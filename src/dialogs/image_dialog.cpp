@@ -7,6 +7,7 @@
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
+#include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
 #include "platform/window_placement.h"
@@ -16,7 +17,7 @@ namespace tavrin::dialogs {
 namespace {
 
 using device::CameraParameters;
-using Field = CameraParameters::Word CameraParameters::*;
+using Field = ParameterField;
 
 // The fields of the slider rows, in the order of kImageRows and kGrayRows.
 constexpr std::array<Field, 9> kImageFields{&CameraParameters::brightness,
@@ -395,10 +396,7 @@ int runImageDialog(DialogHost& host, HWND parent) {
         return 0;
     }
     auto& p = host.parameters();
-    std::array<int32_t, kFilterBlock.size()> backup{};
-    for (size_t i = 0; i < kFilterBlock.size(); ++i) {
-        backup[i] = p.*kFilterBlock[i];
-    }
+    const ParameterBackup backup(p, kFilterBlock);
     const int32_t colourIndex = host.colourModeIndex();
     FilterSheet sheet;
     sheet.parameters = &p;
@@ -418,9 +416,7 @@ int runImageDialog(DialogHost& host, HWND parent) {
                         filterSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
     open.setTarget(nullptr);
     if (result != IDOK) {
-        for (size_t i = 0; i < kFilterBlock.size(); ++i) {
-            p.*kFilterBlock[i] = backup[i];
-        }
+        backup.restore(p);
     }
     return 1;
 }
