@@ -34,21 +34,15 @@ PreviewWindow::~PreviewWindow() {
 
 bool PreviewWindow::create(HWND parent, const PreviewRect& rect, int32_t frameWidth,
                            int32_t frameHeight, int32_t subSampleFactor) {
-    // The window drawn so far stops being drawn into; it stays open until
-    // destroy().
+    // The new window takes the place of the one drawn so far (a stop leaves
+    // that showing its last frame until now), so that any number of previews
+    // holds one window.
     Created previous;
     {
         std::lock_guard lock(mutex_);
         previous = std::exchange(current_, Created{});
     }
-    if (previous.dc != nullptr) {
-        platform::ReleaseDC(previous.window, previous.dc);
-        previous.dc = nullptr;
-    }
-    if (previous.window != nullptr || !previous.className.empty()) {
-        std::lock_guard lock(mutex_);
-        retired_.push_back(std::move(previous));
-    }
+    release(previous);
 
     PreviewRect placement = rect;
     if (parent == nullptr) {
@@ -99,17 +93,12 @@ DrawPath PreviewWindow::draw(imaging::ImageSet& images, int colourModeIndex) {
 
 void PreviewWindow::destroy() {
     Created current;
-    std::vector<Created> retired;
     {
         // A draw in progress finishes first; later draws find no window.
         std::lock_guard lock(mutex_);
         current = std::exchange(current_, Created{});
-        retired.swap(retired_);
     }
     release(current);
-    for (Created& created : retired) {
-        release(created);
-    }
 }
 
 void PreviewWindow::release(Created& created) {

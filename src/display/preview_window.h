@@ -8,8 +8,8 @@
 //   destroy()    <-- waits for a draw in progress, later draws find no window
 //
 // The object owns the window class, the window and the window's device
-// context. A second create() keeps the earlier window open, without drawing
-// into it any more, until destroy() or destruction removes both.
+// context. A second create() destroys the earlier window and its class
+// before it makes the new one.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,7 @@ class PreviewWindow {
     // (1, 2 or 4). Then focuses, shows and updates it and takes its device
     // context. False when the class, the window, the update or the device
     // context failed (or subSampleFactor < 1); a window that exists stays
-    // until destroy(). Call on the thread that runs the application's
+    // until destroy() or the next create(). Call on the thread that runs the application's
     // message loop: the window belongs to it.
     bool create(HWND parent, const PreviewRect& rect, int32_t frameWidth, int32_t frameHeight,
                 int32_t subSampleFactor);
@@ -86,9 +86,8 @@ class PreviewWindow {
 
     const void* const owner_;
     mutable std::mutex mutex_;
-    Created current_;               // guarded by mutex_
-    std::vector<Created> retired_;  // guarded by mutex_
-    NearestScaleTables tables_;     // guarded by mutex_
+    Created current_;            // guarded by mutex_
+    NearestScaleTables tables_;  // guarded by mutex_
 };
 
 }  // namespace tavrin::display

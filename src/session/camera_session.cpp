@@ -122,11 +122,17 @@ void CameraSession::loadFormatModes() {
 }
 
 void CameraSession::reloadFormatSettings() {
+    std::lock_guard lifecycle(lifecycleLock_);
     loadFormatGeometry();
     loadFormatModes();
 }
 
 int CameraSession::close() {
+    std::lock_guard lifecycle(lifecycleLock_);
+    return closeLocked();
+}
+
+int CameraSession::closeLocked() {
     preview_.destroy();
     run_ = false;
     if (device_) {
@@ -148,6 +154,9 @@ void CameraSession::stopAcquisition() {
         device_->SetStreamOption(0);
         device_->StopReading();
     }
+    // The application's buffer and window were lent for the stream that just
+    // ended; a later start must not write into a buffer it may have freed.
+    setCallback(nullptr, nullptr, 0, 0);
 }
 
 int CameraSession::push(int32_t code) {

@@ -16,10 +16,13 @@
 //   Capture    snapShot                       Capture    uses the prepared buffers
 //   any        stopPreview, close, release    Stopped    1
 //
-// Threads: the application thread runs every operation; the capture thread
-// runs the capture loop while Streaming; the record thread runs a recording.
-// Flags between them are atomics; the output image is written and read
-// under frameLock_, so a reader never copies a frame mixed from two.
+// Threads: application threads run the operations; the capture thread runs
+// the capture loop while Streaming; the record thread runs a recording.
+// The operations that change the acquisition state or start and join the
+// session's threads take turns under lifecycleLock_, so that applications
+// may call them on one handle from several threads. Flags between the
+// threads are atomics; the output image is written and read under
+// frameLock_, so a reader never copies a frame mixed from two.
 #pragma once
 
 #include <atomic>
@@ -162,6 +165,10 @@ class CameraSession : public dialogs::DialogHost {
     void applyAnalogSettings();
 
     // ---- Acquisition ---------------------------------------------------------
+    // The bodies of startPreview() and close(), for callers that hold
+    // lifecycleLock_ already.
+    int startPreviewLocked();
+    int closeLocked();
     int prepare();
     bool prepareImages(int32_t colourIndex, int32_t width, int32_t height);
     bool startCaptureThread();
@@ -217,6 +224,10 @@ class CameraSession : public dialogs::DialogHost {
     int32_t clock_ = 0;
     uint32_t deviceTimeout_ = 1000;
     std::atomic<AcquisitionState> state_{AcquisitionState::Stopped};
+    // Held for the whole of every operation that changes state_ or starts or
+    // joins a session thread. It is never held while waiting for the
+    // application's own thread: a dialog's message loop runs without it.
+    std::mutex lifecycleLock_;
 
     // Capture thread.
     std::atomic<bool> run_{false};

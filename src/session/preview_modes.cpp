@@ -15,15 +15,16 @@ bool CameraSession::createPreviewWindow() {
 // Starts streaming into the window just created; a failed start closes the
 // session's window and threads again.
 int CameraSession::startWithWindow() {
-    if (startPreview() == 1) {
+    if (startPreviewLocked() == 1) {
         return 1;
     }
-    close();
+    closeLocked();
     push(kAcquisitionFailed);
     return 0;
 }
 
 int CameraSession::preview() {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (state_.load() != AcquisitionState::Stopped) {
         return 0;
     }
@@ -35,6 +36,7 @@ int CameraSession::preview() {
 }
 
 int CameraSession::callBackPreview(HWND window, void* buffer, int32_t size, int32_t topRowFirst) {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (state_.load() != AcquisitionState::Stopped) {
         return 0;
     }
@@ -47,6 +49,7 @@ int CameraSession::callBackPreview(HWND window, void* buffer, int32_t size, int3
 
 int CameraSession::setPreviewWindow(HWND parent, int32_t x, int32_t y, int32_t width,
                                     int32_t height) {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
         push(kNotReady);
         return 0;

@@ -14,6 +14,7 @@ constexpr int kWideNameBytes = 1024;
 }  // namespace
 
 int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWindow) {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (name == nullptr || name[0] == '\0') {
         push(kInvalidArgument);
         return 0;
@@ -27,8 +28,8 @@ int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWin
     if (showWindow != 0 && !createPreviewWindow()) {
         return 0;
     }
-    if (startPreview() == 0) {
-        close();
+    if (startPreviewLocked() == 0) {
+        closeLocked();
         return 0;
     }
     int32_t width = 0;
@@ -41,13 +42,13 @@ int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWin
         }
     }
     if (!aviWriter_.open(name, width, height)) {
-        close();
+        closeLocked();
         push(kSettingsMissing);
         return 0;
     }
     if (!startRecordThread(durationMs)) {
         aviWriter_.reset();  // the file is closed as a complete recording of no frames
-        close();
+        closeLocked();
         push(kThreadFailed);
         return 0;
     }

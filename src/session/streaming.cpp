@@ -12,6 +12,11 @@ constexpr uint32_t kCaptureDeviceTimeout = 5000;
 }  // namespace
 
 int CameraSession::startPreview() {
+    std::lock_guard lifecycle(lifecycleLock_);
+    return startPreviewLocked();
+}
+
+int CameraSession::startPreviewLocked() {
     if (!device_) {
         push(kNotReady);
         return 0;
@@ -45,6 +50,7 @@ int CameraSession::startPreview() {
 }
 
 int CameraSession::stopPreview() {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
         push(kNotReady);
         return 0;
@@ -54,6 +60,7 @@ int CameraSession::stopPreview() {
 }
 
 int CameraSession::capture() {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
         push(kNotReady);
         return 0;
@@ -78,6 +85,7 @@ int CameraSession::capture() {
 }
 
 int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
+    std::lock_guard lifecycle(lifecycleLock_);
     if (!device_ || state_.load() == AcquisitionState::Streaming) {
         push(kNotReady);
         return 0;

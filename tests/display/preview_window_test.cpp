@@ -434,27 +434,24 @@ TEST_F(PreviewWindowTest, EachPreviewRegistersAClassOfItsOwn) {
     EXPECT_NE(first.className(), second.className());
     EXPECT_NE(first.window(), second.window());
 
-    // The same owner again: a new class and window; the earlier window stays
-    // open but is no longer drawn into.
+    // The same owner again: a new class and window take the place of the
+    // earlier ones, which are gone at once, so repeated previews hold one
+    // window.
     const HWND earlier = first.window();
     const std::string earlierClass = first.className();
     ASSERT_TRUE(first.create(nullptr, PreviewRect{}, 64, 48, 1));
     EXPECT_NE(first.className(), earlierClass);
     EXPECT_NE(first.window(), earlier);
-    EXPECT_TRUE(IsWindow(earlier));
+    EXPECT_FALSE(IsWindow(earlier));
+    WNDCLASSEXA again = makePreviewWindowClass(earlierClass.c_str());
+    EXPECT_NE(RegisterClassExA(&again), 0) << "the earlier class was not unregistered";
+    UnregisterClassA(earlierClass.c_str(), GetModuleHandleA(nullptr));
 
     ImageSet images;
     ASSERT_TRUE(images.prepare(2, 64, 48));
     fillOutput(images, 2, 5);
     ASSERT_EQ(first.draw(images, 2), DrawPath::Stretch);
-    EXPECT_TRUE(readWindow(earlier).allBlack());
     EXPECT_FALSE(readWindow(first.window()).allBlack());
-
-    first.destroy();
-    EXPECT_FALSE(IsWindow(earlier));
-    WNDCLASSEXA again = makePreviewWindowClass(earlierClass.c_str());
-    EXPECT_NE(RegisterClassExA(&again), 0) << "the earlier class was not unregistered";
-    UnregisterClassA(earlierClass.c_str(), GetModuleHandleA(nullptr));
 }
 
 TEST_F(PreviewWindowTest, DestroyReleasesEverythingOnce) {
