@@ -7,6 +7,10 @@
  * is queued per camera (Tavrin_GetLastError) and posted to the notification
  * window as TAVRIN_MSG_ERROR. An unknown handle returns 0 (-1 for the getters
  * that say so) and records nothing.
+ *
+ * Functions may be called from several threads, also on one handle: the
+ * calls that start, stop, close, record or take single frames take turns,
+ * and each returns once its work is done.
  */
 #ifndef TAVRIN_SDK_H
 #define TAVRIN_SDK_H
@@ -51,7 +55,12 @@ TAVRIN_API int32_t Tavrin_Release(TavrinCamera camera);
 
 /* ---- Errors ----------------------------------------------------------- */
 
-/* Removes and returns the newest queued error code; 0 when none. */
+/* Removes and returns the newest queued error code; 0 when none.
+   The queue keeps the 20 newest codes. While a stream runs with the
+   automatic iris off, every frame queues (and posts) code 0, so a real
+   error queued during a stream leaves the queue within 20 frames: during a
+   stream, watch the notification window's TAVRIN_MSG_ERROR messages, which
+   every code reaches. */
 TAVRIN_API int32_t Tavrin_GetLastError(TavrinCamera camera);
 
 /* ---- Fixed results ---------------------------------------------------- */
@@ -298,7 +307,10 @@ TAVRIN_API int32_t Tavrin_Preview(TavrinCamera camera);
 /* Like Tavrin_Preview, and for every frame copies it into buffer (when
    buffer and size are non-zero, rows as for Tavrin_SnapShot) and posts
    TAVRIN_MSG_FRAME to window with the address of a TavrinFrameInfo. A
-   buffer too small gives code 5 for every frame and no notification. */
+   buffer too small gives code 5 for every frame and no notification. The
+   buffer and window are used until the stream ends (Tavrin_StopPreview,
+   Tavrin_Close, Tavrin_Release); a later Tavrin_StartPreview streams
+   without them, so the buffer may be freed once the stream has ended. */
 TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void* buffer,
                                           int32_t size, int32_t topRowFirst);
 /* Where the next preview window goes: a child of parent at (x, y) with the
