@@ -39,7 +39,10 @@ enum TavrinErrorCode {
     TAVRIN_ERR_ACQUISITION = 8,
     TAVRIN_ERR_INVALID_ARGUMENT = 9,
     TAVRIN_ERR_NOT_SUPPORTED = 11,
-    TAVRIN_ERR_SETTINGS = 12
+    TAVRIN_ERR_SETTINGS = 12,
+    /* The same code when a file (an AVI recording) could not be created or
+       written, or its wide name not converted. */
+    TAVRIN_ERR_FILE = 12
 };
 
 /* ---- Library and handles ---------------------------------------------- */
@@ -251,8 +254,7 @@ TAVRIN_API int32_t Tavrin_WriteSromID(TavrinCamera camera, int32_t address, int3
 TAVRIN_API int32_t Tavrin_ReadSromID(TavrinCamera camera, int32_t address, int32_t* success);
 /* Writes value to sensor register (the low 8 bits of each). A failed write
    posts code 6 without queueing it. */
-TAVRIN_API int32_t Tavrin_WriteRegister(TavrinCamera camera, int32_t sensorRegister,
-                                        int32_t value);
+TAVRIN_API int32_t Tavrin_WriteRegister(TavrinCamera camera, int32_t sensorRegister, int32_t value);
 /* Returns the byte registers address and address + 1 (low 8 bits) as one
    16-bit value, high byte first. A failed read posts code 1 without queueing. */
 TAVRIN_API int32_t Tavrin_ReadRegister(TavrinCamera camera, int32_t address, int32_t* success);
@@ -272,13 +274,13 @@ TAVRIN_API int32_t Tavrin_Close(TavrinCamera camera);
    library rewrites it for every frame, so it describes the latest frame;
    read it when the notification arrives. */
 typedef struct TavrinFrameInfo {
-    int32_t size;          /* bytes of this record */
-    int32_t width;         /* pixels per row of the frame */
-    int32_t height;        /* rows of the frame */
-    int32_t bitsPerPixel;  /* 8, 16, 24, 32, 48 or 64 */
-    int32_t frameRate;     /* tenths of a frame per second; 0 until measured */
+    int32_t size;         /* bytes of this record */
+    int32_t width;        /* pixels per row of the frame */
+    int32_t height;       /* rows of the frame */
+    int32_t bitsPerPixel; /* 8, 16, 24, 32, 48 or 64 */
+    int32_t frameRate;    /* tenths of a frame per second; 0 until measured */
     int32_t reserved;
-    void* buffer;          /* the callback buffer, or 0 */
+    void* buffer; /* the callback buffer, or 0 */
 } TavrinFrameInfo;
 
 /* Streams frames without a window; take them with Tavrin_GetImage. */
@@ -315,8 +317,8 @@ TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void
                                           int32_t size, int32_t topRowFirst);
 /* Where the next preview window goes: a child of parent at (x, y) with the
    given size, in parent's client area; parent 0 for a top-level window. */
-TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x,
-                                           int32_t y, int32_t width, int32_t height);
+TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x, int32_t y,
+                                           int32_t width, int32_t height);
 
 /* ---- Recording --------------------------------------------------------- */
 
@@ -328,8 +330,8 @@ TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int
 TAVRIN_API int32_t Tavrin_Record(TavrinCamera camera, const char* fileName, uint32_t durationMs,
                                  int32_t showWindow);
 /* The same with a UTF-16 file name. */
-TAVRIN_API int32_t Tavrin_RecordW(TavrinCamera camera, const WCHAR* fileName,
-                                  uint32_t durationMs, int32_t showWindow);
+TAVRIN_API int32_t Tavrin_RecordW(TavrinCamera camera, const WCHAR* fileName, uint32_t durationMs,
+                                  int32_t showWindow);
 
 /* ---- Settings dialogs ------------------------------------------------- */
 

@@ -23,4 +23,23 @@ int32_t withSession(uint32_t handle, int32_t unknownResult, Operation&& operatio
     }
 }
 
+// The two ways an export reports a failure, each returning the export's 0:
+// queue the code and post the error notification, or only post it.
+inline int32_t queueFailure(session::CameraSession& session, int32_t code) {
+    session.push(code);
+    return 0;
+}
+
+inline int32_t postFailure(session::CameraSession& session, int32_t code) {
+    session.postError(code);
+    return 0;
+}
+
+// Sets the caller's optional success flag of a getter.
+inline void setSuccessFlag(int32_t* success, int32_t flag) {
+    if (success != nullptr) {
+        *success = flag;
+    }
+}
+
 }  // namespace tavrin::api

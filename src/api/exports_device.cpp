@@ -1,70 +1,38 @@
 // Exports of camera discovery and naming: selecting a camera, listing and
 // naming the cameras found, and the camera's fixed description.
-#include <cstring>
-#include <string>
-
 #include "TavrinSdk.h"
 #include "api/call_frame.h"
-#include "device/camera_identity.h"
-#include "platform/text_conversion.h"
 
+using tavrin::api::queueFailure;
 using tavrin::api::withSession;
 using tavrin::session::CameraSession;
-namespace device = tavrin::device;
 
 namespace {
 
-constexpr int32_t kNotReady = 1;
-constexpr int32_t kSelectionFailed = 2;
-constexpr int32_t kBufferProblem = 5;
-constexpr int32_t kInvalidArgument = 9;
 constexpr uint32_t kCameraInfoSize = sizeof(TavrinCameraInfo);
+// The 14 characters of a name and its terminator.
+constexpr int32_t kMinNameBufferChars = 15;
 
 static_assert(kCameraInfoSize == 36);
-static_assert(TAVRIN_NAME_LIST_ENTRIES == device::kNameListEntries);
-static_assert(TAVRIN_NAME_CHARS == device::kNameEntryChars);
-
-int32_t reportFailure(CameraSession& session, int32_t code) {
-    session.push(code);
-    return 0;
-}
-
-// Writes the name of camera number into entry of capacity characters; false
-// when it does not fit or cannot be converted (the entry may then be partly
-// written). The narrow and wide lists differ only here.
-bool writeName(char* entry, int32_t capacity, int number) {
-    const std::string name = device::cameraName(number);
-    if (capacity <= 0 || name.size() >= static_cast<size_t>(capacity)) {
-        return false;
-    }
-    std::memcpy(entry, name.c_str(), name.size() + 1);
-    return true;
-}
-
-bool writeName(WCHAR* entry, int32_t capacity, int number) {
-    const std::string name = device::cameraName(number);
-    return MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, name.c_str(), -1, entry, capacity) != 0;
-}
 
 // A name that cannot be written leaves its entry as it was but still counts.
 template <typename Char>
-int32_t enumDevices(CameraSession& session, Char (*names)[device::kNameEntryChars]) {
-    device::CameraDevice730QV* camera = session.device();
-    if (camera == nullptr) {
-        return reportFailure(session, kNotReady);
+int32_t enumDevices(CameraSession& session, Char (*names)[TAVRIN_NAME_CHARS]) {
+    if (!session.hasDevice()) {
+        return queueFailure(session, TAVRIN_ERR_NOT_READY);
     }
     if (names == nullptr) {
-        return reportFailure(session, kInvalidArgument);
+        return queueFailure(session, TAVRIN_ERR_INVALID_ARGUMENT);
     }
     int32_t written = 0;
-    const int count = camera->GetCameraCount();
-    for (int index = 0; index < count && written < device::kNameListEntries; ++index) {
-        if (camera->IsValidIndex(index)) {
+    const int32_t count = session.cameraCount();
+    for (int32_t index = 0; index < count && written < TAVRIN_NAME_LIST_ENTRIES; ++index) {
+        if (session.isValidCamera(index)) {
             ++written;
-            writeName(names[written - 1], device::kNameEntryChars, written);
+            CameraSession::writeCameraName(written, names[written - 1], TAVRIN_NAME_CHARS);
         }
     }
-    for (int entry = written; entry < device::kNameListEntries; ++entry) {
+    for (int32_t entry = written; entry < TAVRIN_NAME_LIST_ENTRIES; ++entry) {
         names[entry][0] = 0;
     }
     return written;
@@ -72,39 +40,30 @@ int32_t enumDevices(CameraSession& session, Char (*names)[device::kNameEntryChar
 
 template <typename Char>
 int32_t deviceName(CameraSession& session, int32_t index, Char* buffer, int32_t size) {
-    device::CameraDevice730QV* camera = session.device();
-    if (camera == nullptr) {
-        return reportFailure(session, kNotReady);
+    if (!session.hasDevice()) {
+        return queueFailure(session, TAVRIN_ERR_NOT_READY);
     }
-    if (buffer == nullptr || size < device::kMinNameBufferChars || index < 0 ||
-        index >= camera->GetCameraCount()) {
-        return reportFailure(session, kInvalidArgument);
+    if (buffer == nullptr || size < kMinNameBufferChars || index < 0 ||
+        index >= session.cameraCount()) {
+        return queueFailure(session, TAVRIN_ERR_INVALID_ARGUMENT);
     }
-    if (!writeName(buffer, size, index + 1)) {
-        return reportFailure(session, kSelectionFailed);
+    if (!CameraSession::writeCameraName(index + 1, buffer, size)) {
+        return queueFailure(session, TAVRIN_ERR_SELECT_CAMERA);
     }
     return 1;
 }
 
 int32_t fillCameraInfo(CameraSession& session, TavrinCameraInfo* info) {
-    if (session.device() == nullptr) {
-        return reportFailure(session, kNotReady);
+    if (!session.hasDevice()) {
+        return queueFailure(session, TAVRIN_ERR_NOT_READY);
     }
     if (info == nullptr) {
-        return reportFailure(session, kInvalidArgument);
+        return queueFailure(session, TAVRIN_ERR_INVALID_ARGUMENT);
     }
     if (info->RecordSize < kCameraInfoSize) {
-        return reportFailure(session, kBufferProblem);
+        return queueFailure(session, TAVRIN_ERR_MEMORY);
     }
-    const device::CameraDescription& description = device::kCameraDescription;
-    info->ImageWidth = description.imageWidth;
-    info->ImageHeight = description.imageHeight;
-    info->GlobalGainMin = description.globalGainMin;
-    info->GlobalGainMax = description.globalGainMax;
-    info->ColorGainMin = description.colorGainMin;
-    info->ColorGainMax = description.colorGainMax;
-    info->ExposureMin = description.exposureMin;
-    info->ExposureMax = description.exposureMax;
+    CameraSession::describeCamera(*info);
     return 1;
 }
 
@@ -112,14 +71,10 @@ int32_t fillCameraInfo(CameraSession& session, TavrinCameraInfo* info) {
 
 int32_t Tavrin_SetDeviceNumber(TavrinCamera camera, int32_t index) {
     return withSession(camera, 0, [index](CameraSession& session) {
-        device::CameraDevice730QV* device = session.device();
-        if (device == nullptr) {
-            return reportFailure(session, kNotReady);
+        if (!session.hasDevice()) {
+            return queueFailure(session, TAVRIN_ERR_NOT_READY);
         }
-        if (!device->IsValidIndex(index) || device->SelectDevice(index) != 0) {
-            return reportFailure(session, kSelectionFailed);
-        }
-        return 1;
+        return session.selectCamera(index) ? 1 : queueFailure(session, TAVRIN_ERR_SELECT_CAMERA);
     });
 }
 

@@ -1,25 +1,21 @@
 // Exports of the settings dialogs. Each runs modally on the calling thread.
 #include "TavrinSdk.h"
 #include "api/call_frame.h"
-#include "dialogs/settings_dialogs.h"
 
 using tavrin::api::withSession;
 using tavrin::session::CameraSession;
 
 int32_t Tavrin_SetCameraDlg(TavrinCamera camera, HWND parent) {
-    return withSession(camera, 0, [=](CameraSession& session) {
-        return tavrin::dialogs::runCameraDialog(session, parent);
-    });
+    return withSession(camera, 0,
+                       [=](CameraSession& session) { return session.runCameraDialog(parent); });
 }
 
 int32_t Tavrin_SetImageDlg(TavrinCamera camera, HWND parent) {
-    return withSession(camera, 0, [=](CameraSession& session) {
-        return tavrin::dialogs::runImageDialog(session, parent);
-    });
+    return withSession(camera, 0,
+                       [=](CameraSession& session) { return session.runImageDialog(parent); });
 }
 
 int32_t Tavrin_SetAnalogDlg(TavrinCamera camera, HWND parent) {
-    return withSession(camera, 0, [=](CameraSession& session) {
-        return tavrin::dialogs::runAnalogDialog(session, parent);
-    });
+    return withSession(camera, 0,
+                       [=](CameraSession& session) { return session.runAnalogDialog(parent); });
 }

@@ -12,12 +12,10 @@ using tavrin::session::CameraSession;
 namespace {
 
 constexpr int32_t kDllVersion = 0x01350519;
-constexpr int32_t kNotSupported = 11;
 
 int32_t notSupported(TavrinCamera camera) {
     return withSession(camera, 0, [](CameraSession& session) {
-        session.postError(kNotSupported);
-        return 0;
+        return tavrin::api::postFailure(session, TAVRIN_ERR_NOT_SUPPORTED);
     });
 }
 

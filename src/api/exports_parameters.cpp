@@ -2,35 +2,19 @@
 // named pair of exports of every id.
 #include "TavrinSdk.h"
 #include "api/call_frame.h"
-#include "device/filter_values.h"
 
+using tavrin::api::queueFailure;
+using tavrin::api::setSuccessFlag;
 using tavrin::api::withSession;
 using tavrin::session::CameraSession;
-namespace device = tavrin::device;
-
-namespace {
-
-constexpr int32_t kNotReady = 1;
-constexpr int32_t kInvalidArgument = 9;
-
-void setFlag(int32_t* success, int32_t flag) {
-    if (success != nullptr) {
-        *success = flag;
-    }
-}
-
-}  // namespace
 
 int32_t Tavrin_SetFilterValue(TavrinCamera camera, int32_t id, int32_t value) {
     return withSession(camera, 0, [id, value](CameraSession& session) {
-        device::CameraDevice730QV* camera = session.device();
-        if (camera == nullptr) {
-            session.push(kNotReady);
-            return 0;
+        if (!session.hasDevice()) {
+            return queueFailure(session, TAVRIN_ERR_NOT_READY);
         }
-        if (!device::setFilterValue(session.parameters(), *camera, id, value)) {
-            session.push(kInvalidArgument);
-            return 0;
+        if (!session.setFilterValue(id, value)) {
+            return queueFailure(session, TAVRIN_ERR_INVALID_ARGUMENT);
         }
         return 1;
     });
@@ -38,15 +22,13 @@ int32_t Tavrin_SetFilterValue(TavrinCamera camera, int32_t id, int32_t value) {
 
 int32_t Tavrin_GetFilterValue(TavrinCamera camera, int32_t id, int32_t* success) {
     return withSession(camera, 0, [id, success](CameraSession& session) {
-        device::CameraDevice730QV* camera = session.device();
         int32_t value = 0;
-        if (camera == nullptr ||
-            !device::getFilterValue(session.parameters(), *camera, id, value)) {
-            setFlag(success, 0);
-            session.push(camera == nullptr ? kNotReady : kInvalidArgument);
-            return 0;
+        if (!session.hasDevice() || !session.getFilterValue(id, value)) {
+            setSuccessFlag(success, 0);
+            return queueFailure(
+                session, session.hasDevice() ? TAVRIN_ERR_INVALID_ARGUMENT : TAVRIN_ERR_NOT_READY);
         }
-        setFlag(success, 1);
+        setSuccessFlag(success, 1);
         return value;
     });
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "device/camera_device.h"
+#include "settings/parameter_ranges.h"
 
 namespace tavrin::device {
 
@@ -22,9 +23,9 @@ class CameraDevice730QV : public CameraDevice {
 
     static constexpr uint16_t kGlobalGainRegister = 4;
     static constexpr uint16_t kExposureRegister = 0x9A;
-    static constexpr uint16_t kMaxGlobalGain = 1023;
-    static constexpr uint32_t kMinExposure = 2;
-    static constexpr uint32_t kMaxExposure = 524;
+    static constexpr auto kMaxGlobalGain = static_cast<uint16_t>(settings::kGlobalGainRange.max);
+    static constexpr auto kMinExposure = static_cast<uint32_t>(settings::kExposureRange.min);
+    static constexpr auto kMaxExposure = static_cast<uint32_t>(settings::kExposureRange.max);
     static constexpr uint32_t kStartSettleMs = 8;
     static constexpr uint32_t kRenewDelayMs = 100;
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/parameter_ranges.h"
+
 namespace tavrin::device {
 
 constexpr char kBaseDeviceName[] = "Tavrin730QV";
 // Entries of the caller's name list, and characters of each entry.
 constexpr int kNameListEntries = 10;
 constexpr int kNameEntryChars = 256;
-// The 14 characters of a name and its terminator.
-constexpr int kMinNameBufferChars = 15;
 
 // "Tavrin730QV_01" for number 1.
 std::string cameraName(int number);
@@ -28,6 +28,8 @@ struct CameraDescription {
     int32_t exposureMax;
 };
 
-constexpr CameraDescription kCameraDescription{656, 494, 0, 1023, 0, 0, 2, 524};
+constexpr CameraDescription kCameraDescription{
+    656, 494, settings::kGlobalGainRange.min, settings::kGlobalGainRange.max,
+    0,   0,   settings::kExposureRange.min,   settings::kExposureRange.max};
 
 }  // namespace tavrin::device

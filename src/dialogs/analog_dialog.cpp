@@ -10,6 +10,7 @@
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
 #include "platform/window_placement.h"
+#include "settings/parameter_ranges.h"
 
 namespace tavrin::dialogs {
 
@@ -20,9 +21,9 @@ using Field = ParameterField;
 // The fields of the slider rows, in the order of kAnalogRows; only the
 // global gain and the exposure rows are enabled.
 constexpr std::array<Field, 6> kRowFields{
-    &device::CameraParameters::globalGain,  &device::CameraParameters::colorGainG1,
-    &device::CameraParameters::colorGainR,  &device::CameraParameters::colorGainB,
-    &device::CameraParameters::colorGainG2, &device::CameraParameters::exposure};
+    &settings::CameraParameters::globalGain,  &settings::CameraParameters::colorGainG1,
+    &settings::CameraParameters::colorGainR,  &settings::CameraParameters::colorGainB,
+    &settings::CameraParameters::colorGainG2, &settings::CameraParameters::exposure};
 constexpr std::array<bool, 6> kRowEnabled{true, false, false, false, false, true};
 
 constexpr int kGainTrackbar = 1014;
@@ -41,8 +42,8 @@ constexpr int32_t kDefaultExposure = 3;
 struct AnalogPage {
     HWND window = nullptr;
     bool ready = false;  // false until the page's initialisation has ended
-    device::CameraDevice730QV* device = nullptr;
-    device::CameraParameters* parameters = nullptr;
+    DialogHost* host = nullptr;
+    settings::CameraParameters* parameters = nullptr;
 };
 
 struct AnalogSheet {
@@ -51,7 +52,7 @@ struct AnalogSheet {
     OpenDialog* open = nullptr;
 };
 
-using device::CameraParameters;
+using settings::CameraParameters;
 
 // The nine analog values and the Bayer mode, restored in this order on
 // Cancel.
@@ -61,20 +62,9 @@ constexpr std::array<ParameterField, 10> kAnalogBlock{
     &CameraParameters::mirrorV,    &CameraParameters::mirrorH,     &CameraParameters::autoIris,
     &CameraParameters::bayerMode};
 
-// Mirroring swaps one phase of the mosaic: rows (mask 1) or columns (mask 2).
-void swapBayerPhase(device::CameraParameters& p, int32_t mask) {
-    const int32_t mode = p.bayerMode;
-    if (mode >= 0 && mode <= 3) {
-        p.bayerMode = mode ^ mask;
-    }
-}
-
 void writeReadout(HWND page, int32_t exposure) {
-    // Lines of 780 clocks at 60 MHz; a larger setting is a shorter exposure.
-    const double milliseconds =
-        static_cast<double>((525LL - exposure) * 780) * 0.000016666666666666667;
     char text[64];
-    std::snprintf(text, sizeof text, "=%.2fms", milliseconds);
+    std::snprintf(text, sizeof text, "=%.2fms", settings::exposureMilliseconds(exposure));
     SetDlgItemTextA(page, kReadout, text);
 }
 
@@ -104,13 +94,11 @@ INT_PTR pageCommand(HWND page, AnalogPage& data, int id, int code) {
         }
         const auto value = static_cast<int32_t>(GetDlgItemInt(page, id, nullptr, TRUE));
         if (id == kGainEdit) {
-            p.globalGain = value;
             SendDlgItemMessageA(page, kGainTrackbar, TBM_SETPOS, TRUE, value);
-            data.device->SetGlobalGain(value);
+            data.host->adjustGlobalGain(value);
         } else if (id == kExposureEdit) {
-            p.exposure = value;
             SendDlgItemMessageA(page, kExposureTrackbar, TBM_SETPOS, TRUE, value);
-            data.device->SetExposure(value);
+            data.host->adjustExposure(value);
             writeReadout(page, value);
         }
         return TRUE;
@@ -122,13 +110,11 @@ INT_PTR pageCommand(HWND page, AnalogPage& data, int id, int code) {
     switch (id) {
         case kMirrorV:
             // Done on the image by the frame pipeline; the camera is not told.
-            p.mirrorV = checked ? 1 : 0;
-            swapBayerPhase(p, 1);
+            data.host->setMirrorV(checked ? 1 : 0);
             return TRUE;
         case kMirrorH:
-            data.device->SetMirrorH(checked ? 1 : 0);
-            p.mirrorH = checked ? 1 : 0;
-            swapBayerPhase(p, 2);
+            data.host->sendMirrorH(checked ? 1 : 0);
+            data.host->setMirrorH(checked ? 1 : 0);
             return TRUE;
         case kIrisByGain:
             if (checked) {
@@ -209,14 +195,12 @@ INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
             EndDialog(sheet, IDCANCEL);
             return TRUE;
         case kDefaultButton:
-            p.globalGain = kDefaultGain;
             p.colorGainG1 = 0;
             p.colorGainR = 0;
             p.colorGainB = 0;
             p.colorGainG2 = 0;
-            p.exposure = kDefaultExposure;
-            data.page.device->SetGlobalGain(kDefaultGain);
-            data.page.device->SetExposure(kDefaultExposure);
+            data.page.host->adjustGlobalGain(kDefaultGain);
+            data.page.host->adjustExposure(kDefaultExposure);
             if (page != nullptr) {
                 showSliderValue(page, kGainTrackbar, kGainEdit, kDefaultGain);
                 showSliderValue(page, kExposureTrackbar, kExposureEdit, kDefaultExposure);
@@ -252,21 +236,20 @@ INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int runAnalogDialog(DialogHost& host, HWND parent) {
-    device::CameraDevice730QV* device = host.device();
-    if (device == nullptr) {
-        host.push(kDialogNotReady);
+    if (!host.hasDevice()) {
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     OpenDialog open(DialogKind::Analog, host);
     if (!open.claimed()) {
-        host.push(kDialogNotReady);
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     auto& p = host.parameters();
     const ParameterBackup backup(p, kAnalogBlock);
     registerDialogResources();
     AnalogSheet sheet;
-    sheet.page.device = device;
+    sheet.page.host = &host;
     sheet.page.parameters = &p;
     sheet.open = &open;
     const INT_PTR result =
@@ -275,11 +258,8 @@ int runAnalogDialog(DialogHost& host, HWND parent) {
                         analogSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
     open.setTarget(nullptr);
     if (result != IDOK) {
-        device->SetGlobalGain(backup.valueOf(&CameraParameters::globalGain));
-        device->SetExposure(backup.valueOf(&CameraParameters::exposure));
-        device->SetMirrorV(backup.valueOf(&CameraParameters::mirrorV));
-        device->SetMirrorH(backup.valueOf(&CameraParameters::mirrorH));
         backup.restore(p);
+        host.sendSensorSettings();
     }
     return 1;
 }

@@ -7,14 +7,10 @@
 
 #include <cstdint>
 
-#include "device/camera_device_730qv.h"
-#include "device/camera_parameters.h"
+#include "TavrinSdk.h"
+#include "settings/camera_parameters.h"
 
 namespace tavrin::dialogs {
-
-// Error code of a dialog that cannot open: no device object, or a dialog of
-// the same kind is open already.
-constexpr int32_t kDialogNotReady = 1;
 
 // Acquisition states as acquisitionState() reports them.
 constexpr int32_t kStateStopped = 0;
@@ -25,12 +21,22 @@ class DialogHost {
   public:
     virtual ~DialogHost() = default;
 
-    // The device object; nullptr when the session has none.
-    virtual device::CameraDevice730QV* device() const = 0;
+    // False when the session has no device object: the dialogs do not open.
+    virtual bool hasDevice() const = 0;
     // The analog, filter and gray settings that the dialogs edit in place.
-    virtual device::CameraParameters& parameters() = 0;
+    virtual settings::CameraParameters& parameters() = 0;
     // The colour-mode index 0 to 5 (8, 16, 24, 32, 48, 64 bits per pixel).
     virtual int32_t colourModeIndex() const = 0;
+
+    // The analog dialog's changes of the camera (see the session's camera
+    // controls for what each stores and sends).
+    virtual void adjustGlobalGain(int32_t value) = 0;
+    virtual void adjustExposure(int32_t value) = 0;
+    virtual void setMirrorV(int32_t flag) = 0;
+    virtual void setMirrorH(int32_t flag) = 0;
+    virtual void sendMirrorH(int32_t flag) = 0;
+    // The stored gain, exposure and mirror flags, to the camera again.
+    virtual void sendSensorSettings() = 0;
 
     // kStateStopped, kStateStreaming or kStateCapture.
     virtual int32_t acquisitionState() const = 0;

@@ -228,13 +228,13 @@ INT_PTR formatDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 int runCameraDialog(DialogHost& host, HWND parent) {
-    if (host.device() == nullptr) {
-        host.push(kDialogNotReady);
+    if (!host.hasDevice()) {
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     OpenDialog open(DialogKind::Format, host);
     if (!open.claimed()) {
-        host.push(kDialogNotReady);
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     const int32_t state = host.acquisitionState();

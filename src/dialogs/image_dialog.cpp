@@ -16,7 +16,7 @@ namespace tavrin::dialogs {
 
 namespace {
 
-using device::CameraParameters;
+using settings::CameraParameters;
 using Field = ParameterField;
 
 // The fields of the slider rows, in the order of kImageRows and kGrayRows.
@@ -386,13 +386,13 @@ void refreshOpenDialog(DialogHost& host) {
 }  // namespace
 
 int runImageDialog(DialogHost& host, HWND parent) {
-    if (host.device() == nullptr) {
-        host.push(kDialogNotReady);
+    if (!host.hasDevice()) {
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     OpenDialog open(DialogKind::Filter, host);
     if (!open.claimed()) {
-        host.push(kDialogNotReady);
+        host.push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     auto& p = host.parameters();

@@ -6,16 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/camera_parameters.h"
+#include "settings/camera_parameters.h"
 
 namespace tavrin::dialogs {
 
-using ParameterField = device::CameraParameters::Word device::CameraParameters::*;
+using ParameterField = settings::CameraParameters::Word settings::CameraParameters::*;
 
 template <size_t N>
 class ParameterBackup {
   public:
-    ParameterBackup(const device::CameraParameters& p, const std::array<ParameterField, N>& fields)
+    ParameterBackup(const settings::CameraParameters& p,
+                    const std::array<ParameterField, N>& fields)
         : fields_(fields) {
         for (size_t i = 0; i < N; ++i) {
             values_[i] = p.*fields_[i];
@@ -34,7 +35,7 @@ class ParameterBackup {
     }
 
     // Writes every field back, in the order of the fields.
-    void restore(device::CameraParameters& p) const {
+    void restore(settings::CameraParameters& p) const {
         for (size_t i = 0; i < N; ++i) {
             p.*fields_[i] = values_[i];
         }

@@ -2,7 +2,7 @@
 // frame pipeline sends to an open dialog.
 //
 // The run functions are called on the application's thread and return when
-// the modal dialog has closed: 1, or 0 after pushing code kDialogNotReady
+// the modal dialog has closed: 1, or 0 after pushing code 1 (TAVRIN_ERR_NOT_READY)
 // when the host has no device object or a dialog of the same kind is open
 // in the process already.
 //

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "TavrinPlatform.h"
+#include "settings/parameter_ranges.h"
 
 namespace tavrin::dialogs {
 
@@ -51,12 +52,15 @@ inline constexpr std::array<SliderRow, 8> kGrayRows{{
 // Analog page: global gain, the four colour gains (locked), exposure. The
 // rows sit higher in the Japanese page; y here is the English page's.
 inline constexpr std::array<SliderRow, 6> kAnalogRows{{
-    {"&Global Gain", 1014, 1015, 1038, 13, 0, 1023, (1023 - 0) / 8},
+    {"&Global Gain", 1014, 1015, 1038, 13, settings::kGlobalGainRange.min,
+     settings::kGlobalGainRange.max,
+     (settings::kGlobalGainRange.max - settings::kGlobalGainRange.min) / 8},
     {"&Color Gain G1", 1018, 1019, 1039, 35, 0, 0, 0},
     {"&Color Gain R", 1020, 1021, 1040, 50, 0, 0, 0},
     {"&Color Gain B", 1022, 1023, 1041, 65, 0, 0, 0},
     {"&Color Gain G2", 1024, 1025, 1042, 80, 0, 0, 0},
-    {"&Exposure", 1026, 1027, 1043, 95, 2, 524, (524 - 2) / 8},
+    {"&Exposure", 1026, 1027, 1043, 95, settings::kExposureRange.min, settings::kExposureRange.max,
+     (settings::kExposureRange.max - settings::kExposureRange.min) / 8},
 }};
 inline constexpr std::array<short, 6> kAnalogRowsJapaneseY{10, 29, 44, 59, 74, 89};
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/parameter_ranges.h"
+
 namespace tavrin::imaging {
 
 bool RawView::valid() const {
@@ -184,7 +186,8 @@ int irisGain(double correction, int globalGain) {
     if (correction > 1.0 && v <= 4) {
         return 4;
     }
-    return static_cast<int>(std::clamp<int64_t>(v, 0, 1023));
+    return static_cast<int>(
+        std::clamp<int64_t>(v, settings::kGlobalGainRange.min, settings::kGlobalGainRange.max));
 }
 
 int irisExposure(double correction, int exposure) {
@@ -194,7 +197,7 @@ int irisExposure(double correction, int exposure) {
     if (correction > 1.0 && v <= 4) {
         return 4;
     }
-    return std::clamp(v, 2, 524);
+    return std::clamp(v, settings::kExposureRange.min, settings::kExposureRange.max);
 }
 
 IrisDecision AutoIris::step(const IrisInput& input, const RawView& raw) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/sensor_controls.h"
 #include "dialogs/settings_dialogs.h"
 #include "imaging/colour_mode.h"
 #include "platform/clock.h"
@@ -33,12 +32,12 @@ void mirrorRows(imaging::ImageBuffer& image) {
 
 int CameraSession::prepare() {
     if (device_->IsValidIndex(device_->GetDeviceNumber()) == 0) {
-        push(kSelectionFailed);
+        push(TAVRIN_ERR_SELECT_CAMERA);
         return 0;
     }
     const int32_t sub = subSample_.load();
     if (!isValidGeometry(geometry_, sub)) {
-        push(kGeometryOutOfRange);
+        push(TAVRIN_ERR_GEOMETRY);
         return 0;
     }
     const int32_t index = colourModeIndex_.load();
@@ -46,7 +45,7 @@ int CameraSession::prepare() {
     const int32_t factor = subSampleFactor(sub);
     if (mode == nullptr ||
         !prepareImages(index, geometry_.width / factor, geometry_.height / factor)) {
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     int deviceClock = 0;
@@ -57,11 +56,9 @@ int CameraSession::prepare() {
     device_->SetGeometry(geometry_.startX, geometry_.startY, geometry_.width, geometry_.height,
                          sub);
     device_->SetBitDepth(mode->rawBits == 16 ? 1 : 0);
-    device_->SetMirrorV(parameters_.mirrorV);
-    device_->SetMirrorH(parameters_.mirrorH);
-    device_->SetGlobalGain(parameters_.globalGain & 0xFFFF);
-    device_->SetExposure(parameters_.exposure);
-    device::updateRealExposureTime(parameters_);
+    CameraControls camera = controls();
+    camera.sendSensorSettings();
+    camera.updateRealExposureTime();
 
     cutRequest_ = cutRequestFor(geometry_, sub, mode->rawBits == 16);
     deliveredFrame_.assign(device_->GetImageBytes(), 0);
@@ -149,7 +146,7 @@ CameraSession::DialogUpdates CameraSession::processStreamedFrameLocked(int32_t i
         return updates;
     }
     if (callbackWindow != nullptr) {
-        PostMessageA(callbackWindow, kFrameNotification, reinterpret_cast<WPARAM>(info), 0);
+        PostMessageA(callbackWindow, TAVRIN_MSG_FRAME, reinterpret_cast<WPARAM>(info), 0);
     }
     frameReady_ = true;
     return updates;
@@ -256,22 +253,22 @@ CameraSession::DialogUpdates CameraSession::applyPipelineResult(
     using Action = imaging::IrisDecision::Action;
     switch (result.iris.action) {
         case Action::ReportOff:
-            push(kNoError);
+            // With the automatic iris off every frame queues and posts code
+            // 0, as applications of this camera have always seen it.
+            push(TAVRIN_OK);
             break;
         case Action::ReportUnavailable:
-            push(kInvalidArgument);
+            push(TAVRIN_ERR_INVALID_ARGUMENT);
             break;
         case Action::SetGain:
-            device_->SetGlobalGain(result.iris.value);
-            p.globalGain = result.iris.value;
+            controls().adjustGlobalGain(result.iris.value);
             updates.gain = result.iris.value;
             break;
         case Action::SetExposure:
             if (p.exposure < result.iris.value) {
                 platform::sleepMs(1);
             }
-            device_->SetExposure(result.iris.value);
-            p.exposure = result.iris.value;
+            controls().adjustExposure(result.iris.value);
             updates.exposure = result.iris.value;
             break;
         default:
@@ -307,9 +304,9 @@ int CameraSession::copyOut(const imaging::ImageBuffer& image, int32_t topRowFirs
     if (bytes > size) {
         const HWND callbackWindow = callbackWindow_.load();
         if (callbackWindow != nullptr) {
-            PostMessageA(callbackWindow, kFrameNotification, 0, kMemoryProblem);
+            PostMessageA(callbackWindow, TAVRIN_MSG_FRAME, 0, TAVRIN_ERR_MEMORY);
         }
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     auto* out = static_cast<uint8_t*>(destination);

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "device/sensor_controls.h"
 #include "platform/clock.h"
 #include "session/settings_binding.h"
 #include "settings/settings_store.h"
@@ -43,7 +42,7 @@ int CameraSession::initialise(HWND notificationWindow) {
     device_ = createDevice();
     notificationWindow_.store(notificationWindow);
     if (!device_) {
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     device_->SelectDevice(0);
@@ -62,13 +61,13 @@ void CameraSession::loadFormatGeometry() {
                               geometry_.height,     geometry_.startX,      geometry_.startY,
                               geometry_.buffers};
     if (!settings::SettingsStore::loadFormatGeometry(entry)) {
-        push(kSettingsMissing);
+        push(TAVRIN_ERR_SETTINGS);
     }
     geometry_ = FrameGeometry{entry.totalWidth, entry.totalHeight, entry.width,  entry.height,
                               entry.startX,     entry.startY,      entry.buffers};
     // The sub-sample code is checked when frames are taken, after it is loaded.
     if (!isValidGeometry(geometry_, 0)) {
-        push(kGeometryOutOfRange);
+        push(TAVRIN_ERR_GEOMETRY);
         const int32_t buffers = geometry_.buffers;
         geometry_ = FrameGeometry{};
         geometry_.buffers = buffers;
@@ -99,10 +98,7 @@ void CameraSession::saveImageSettings() const {
 }
 
 void CameraSession::applyAnalogSettings() {
-    device_->SetGlobalGain(parameters_.globalGain);
-    device_->SetExposure(parameters_.exposure);
-    device_->SetMirrorV(parameters_.mirrorV);
-    device_->SetMirrorH(parameters_.mirrorH);
+    controls().sendSensorSettings();
     device_->SetDeviceTimeout(kSessionDeviceTimeout);
 }
 
@@ -110,7 +106,7 @@ void CameraSession::loadFormatModes() {
     settings::FormatModes modes{colourModeIndex_.load(), subSample_.load(), waitTime_.load(),
                                 clock_};
     if (!settings::SettingsStore::loadFormatModes(modes)) {
-        push(kSettingsMissing);
+        push(TAVRIN_ERR_SETTINGS);
     }
     // A stored colour mode that names no format would leave the session
     // without buffers to convert into; the default takes its place.
@@ -145,7 +141,7 @@ int CameraSession::closeLocked() {
 
 void CameraSession::stopAcquisition() {
     if (!device_) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return;
     }
     stopThreads();
@@ -162,13 +158,13 @@ void CameraSession::stopAcquisition() {
 int CameraSession::push(int32_t code) {
     errors_.push(code);
     if (const HWND window = notificationWindow(); window != nullptr) {
-        PostMessageA(window, kErrorNotification, 0, code);
+        PostMessageA(window, TAVRIN_MSG_ERROR, 0, code);
     }
     return 1;
 }
 
 void CameraSession::postError(int32_t code) {
-    PostMessageA(notificationWindow(), kErrorNotification, 0, code);
+    PostMessageA(notificationWindow(), TAVRIN_MSG_ERROR, 0, code);
 }
 
 void CameraSession::setCallback(HWND window, void* buffer, int32_t size, int32_t topRowFirst) {

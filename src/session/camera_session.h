@@ -31,10 +31,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "TavrinSdk.h"
 #include "device/camera_device_730qv.h"
-#include "device/camera_parameters.h"
 #include "dialogs/dialog_host.h"
 #include "display/preview_window.h"
 #include "fileio/avi_writer.h"
@@ -44,34 +45,16 @@
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "session/camera_controls.h"
 #include "session/error_queue.h"
 #include "session/frame_cutter.h"
 #include "session/frame_geometry.h"
 #include "session/frame_info.h"
+#include "settings/camera_parameters.h"
 
 namespace tavrin::session {
 
-// Window messages the session posts to the application.
-constexpr UINT kErrorNotification = WM_APP + 3;
-constexpr UINT kFrameNotification = WM_APP + 2;
-
 enum class AcquisitionState : int32_t { Stopped = 0, Streaming = 1, Capture = 2 };
-
-// Error codes the session reports.
-enum ErrorCode : int32_t {
-    kNoError = 0,
-    kNotReady = 1,
-    kSelectionFailed = 2,
-    kThreadFailed = 3,
-    kWindowFailed = 4,
-    kMemoryProblem = 5,
-    kDeviceCommandFailed = 6,
-    kGeometryOutOfRange = 7,
-    kAcquisitionFailed = 8,
-    kInvalidArgument = 9,
-    kNotSupported = 11,
-    kSettingsMissing = 12,
-};
 
 class CameraSession : public dialogs::DialogHost {
   public:
@@ -120,6 +103,57 @@ class CameraSession : public dialogs::DialogHost {
     int record(const char* name, uint32_t durationMs, int32_t showWindow);
     int recordW(const WCHAR* name, uint32_t durationMs, int32_t showWindow);
 
+    // ---- Camera settings ---------------------------------------------------
+    // Every change goes through CameraControls, which says what each path
+    // stores and sends. The operations that need a device object return
+    // false without one; their callers report it.
+    CameraControls controls() { return CameraControls(parameters_, device_.get()); }
+    // The filter-value table: false for an id without a parameter or a
+    // value outside its range (nothing stored).
+    bool setFilterValue(int32_t id, int32_t value);
+    bool getFilterValue(int32_t id, int32_t& value);
+    void adjustGlobalGain(int32_t value) override { controls().adjustGlobalGain(value); }
+    void adjustExposure(int32_t value) override { controls().adjustExposure(value); }
+    void setMirrorV(int32_t flag) override { controls().setMirrorV(flag); }
+    void setMirrorH(int32_t flag) override { controls().setMirrorH(flag); }
+    void sendMirrorH(int32_t flag) override { controls().sendMirrorH(flag); }
+    void sendSensorSettings() override { controls().sendSensorSettings(); }
+    bool setAutoIris(int32_t mode) { return controls().setAutoIris(mode); }
+    int32_t mirrorV() const { return parameters_.mirrorV.load(); }
+    int32_t mirrorH() const { return parameters_.mirrorH.load(); }
+    int32_t autoIris() const { return parameters_.autoIris.load(); }
+    int32_t updateRealExposureTime() { return controls().updateRealExposureTime(); }
+    bool writeSromId(int32_t address, int32_t value);
+    bool readSromId(int32_t address, uint8_t& value);
+    bool writeSensorRegister(int32_t sensorRegister, int32_t value) {
+        return controls().writeSensorRegister(sensorRegister, value);
+    }
+    bool readSensorRegister(int32_t address, uint16_t& value) {
+        return controls().readSensorRegister(address, value);
+    }
+
+    // ---- Cameras -----------------------------------------------------------
+    // The camera disks counted, whether one of them is usable, and the
+    // selection of the camera the session drives (false when refused).
+    int32_t cameraCount() const;
+    bool isValidCamera(int32_t index) const;
+    bool selectCamera(int32_t index);
+    // Writes the name of camera number ("Tavrin730QV_01" for 1) into entry
+    // of capacity characters; false when it does not fit or cannot be
+    // converted (the entry may then be partly written).
+    static bool writeCameraName(int number, char* entry, int32_t capacity);
+    static bool writeCameraName(int number, WCHAR* entry, int32_t capacity);
+    static void describeCamera(TavrinCameraInfo& info);
+
+    // ---- Stills and dialogs ----------------------------------------------
+    // Saves the output image of the last frame as a still of fileType.
+    int saveImage(const char* name, int32_t fileType);
+    int saveImageW(const WCHAR* name, int32_t fileType);
+    // The settings dialogs, modal on the calling thread.
+    int runCameraDialog(HWND parent);
+    int runImageDialog(HWND parent);
+    int runAnalogDialog(HWND parent);
+
     // ---- Frame format ------------------------------------------------------
     int32_t width() const { return geometry_.width; }
     int32_t height() const { return geometry_.height; }
@@ -129,8 +163,8 @@ class CameraSession : public dialogs::DialogHost {
     int32_t getWaitTime() const { return waitTime_.load(); }
 
     // ---- Parts used by other layers --------------------------------------
-    device::CameraDevice730QV* device() const override { return device_.get(); }
-    device::CameraParameters& parameters() override { return parameters_; }
+    bool hasDevice() const override { return device_ != nullptr; }
+    settings::CameraParameters& parameters() override { return parameters_; }
     AcquisitionState state() const { return state_.load(); }
     int32_t acquisitionState() const override { return static_cast<int32_t>(state_.load()); }
     int32_t colourModeIndex() const override { return colourModeIndex_.load(); }
@@ -211,7 +245,7 @@ class CameraSession : public dialogs::DialogHost {
     std::unique_ptr<device::CameraDevice730QV> device_;
     imaging::ImageSet images_;
     imaging::FramePipeline pipeline_;
-    device::CameraParameters parameters_;
+    settings::CameraParameters parameters_;
     bool imageSettingsLoaded_ = false;  // saved back at destruction only once loaded
     FrameGeometry geometry_;
 

@@ -6,7 +6,7 @@ namespace tavrin::session {
 bool CameraSession::createPreviewWindow() {
     if (!preview_.create(previewParent_, previewRect_, geometry_.width, geometry_.height,
                          subSampleFactor(subSample_.load()))) {
-        push(kWindowFailed);
+        push(TAVRIN_ERR_WINDOW);
         return false;
     }
     return true;
@@ -19,7 +19,7 @@ int CameraSession::startWithWindow() {
         return 1;
     }
     closeLocked();
-    push(kAcquisitionFailed);
+    push(TAVRIN_ERR_ACQUISITION);
     return 0;
 }
 
@@ -51,7 +51,7 @@ int CameraSession::setPreviewWindow(HWND parent, int32_t x, int32_t y, int32_t w
                                     int32_t height) {
     std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     previewParent_ = parent;

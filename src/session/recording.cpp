@@ -16,12 +16,12 @@ constexpr int kWideNameBytes = 1024;
 int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWindow) {
     std::lock_guard lifecycle(lifecycleLock_);
     if (name == nullptr || name[0] == '\0') {
-        push(kInvalidArgument);
+        push(TAVRIN_ERR_INVALID_ARGUMENT);
         return 0;
     }
     // One writer, one recording: a second recording would share the file.
     if (recording_.load()) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     setCallback(nullptr, nullptr, 0, 0);
@@ -43,13 +43,13 @@ int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWin
     }
     if (!aviWriter_.open(name, width, height)) {
         closeLocked();
-        push(kSettingsMissing);
+        push(TAVRIN_ERR_FILE);
         return 0;
     }
     if (!startRecordThread(durationMs)) {
         aviWriter_.reset();  // the file is closed as a complete recording of no frames
         closeLocked();
-        push(kThreadFailed);
+        push(TAVRIN_ERR_THREAD);
         return 0;
     }
     return 1;
@@ -59,7 +59,7 @@ int CameraSession::recordW(const WCHAR* name, uint32_t durationMs, int32_t showW
     char narrow[kWideNameBytes];
     if (name == nullptr || WideCharToMultiByte(CP_THREAD_ACP, 0, name, -1, narrow, kWideNameBytes,
                                                nullptr, nullptr) == 0) {
-        push(kSettingsMissing);
+        push(TAVRIN_ERR_FILE);
         return 0;
     }
     return record(narrow, durationMs, showWindow);
@@ -86,7 +86,7 @@ void CameraSession::recordingLoop(uint32_t durationMs) {
         };
     const fileio::RecordingResult result = fileio::runRecordingLoop(aviWriter_, source, durationMs);
     if (result.end == fileio::RecordingEnd::WriteFailed || !result.finalised) {
-        push(kSettingsMissing);
+        push(TAVRIN_ERR_FILE);
     }
     recording_ = false;
 }

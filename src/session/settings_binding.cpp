@@ -6,8 +6,8 @@ namespace tavrin::session {
 
 namespace {
 
-using Word = device::CameraParameters::Word;
-using P = device::CameraParameters;
+using Word = settings::CameraParameters::Word;
+using P = settings::CameraParameters;
 
 template <typename Group>
 struct Binding {

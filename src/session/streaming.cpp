@@ -18,14 +18,14 @@ int CameraSession::startPreview() {
 
 int CameraSession::startPreviewLocked() {
     if (!device_) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     switch (state_.load()) {
         case AcquisitionState::Streaming:
             return 1;
         case AcquisitionState::Capture:
-            push(kNotReady);
+            push(TAVRIN_ERR_NOT_READY);
             return 0;
         case AcquisitionState::Stopped:
             break;
@@ -35,14 +35,14 @@ int CameraSession::startPreviewLocked() {
     }
     if (!startCaptureThread()) {
         stopAcquisition();
-        push(kThreadFailed);
+        push(TAVRIN_ERR_THREAD);
         return 0;
     }
     device_->SetStreamOption(0);
     device_->SetStreamOption(0);
     if (device_->StartContinuous() != 0) {
         stopAcquisition();
-        push(kDeviceCommandFailed);
+        push(TAVRIN_ERR_DEVICE_COMMAND);
         return 0;
     }
     state_ = AcquisitionState::Streaming;
@@ -52,7 +52,7 @@ int CameraSession::startPreviewLocked() {
 int CameraSession::stopPreview() {
     std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     stopAcquisition();
@@ -62,12 +62,12 @@ int CameraSession::stopPreview() {
 int CameraSession::capture() {
     std::lock_guard lifecycle(lifecycleLock_);
     if (!device_) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     switch (state_.load()) {
         case AcquisitionState::Streaming:
-            push(kNotReady);
+            push(TAVRIN_ERR_NOT_READY);
             return 0;
         case AcquisitionState::Capture:
             return 1;
@@ -77,7 +77,7 @@ int CameraSession::capture() {
     deviceTimeout_ = kCaptureDeviceTimeout;
     device_->SetDeviceTimeout(deviceTimeout_);
     if (prepare() == 0) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     state_ = AcquisitionState::Capture;
@@ -87,16 +87,16 @@ int CameraSession::capture() {
 int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
     std::lock_guard lifecycle(lifecycleLock_);
     if (!device_ || state_.load() == AcquisitionState::Streaming) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     if (state_.load() == AcquisitionState::Stopped && prepare() == 0) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     const int32_t index = preparedIndex_.load();
     if (images_.output(index) == nullptr || images_.raw(index) == nullptr) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     device_->SetStreamOption(0);
@@ -114,16 +114,16 @@ int CameraSession::snapShotLocked(int32_t index, void* buffer, int32_t size, int
     std::lock_guard lock(frameLock_);
     if (!fetchFrame(true)) {
         if (const HWND window = callbackWindow_.load(); window != nullptr) {
-            PostMessageA(window, kFrameNotification, 0, kAcquisitionFailed);
+            PostMessageA(window, TAVRIN_MSG_FRAME, 0, TAVRIN_ERR_ACQUISITION);
         }
-        push(kAcquisitionFailed);
+        push(TAVRIN_ERR_ACQUISITION);
         return 0;
     }
     settleRawFrame(*raw);
     updates = runPipeline(index);
     frameProduced_ = true;
     if (buffer != nullptr && size != 0 && copyOut(*output, topRowFirst, buffer, size) == 0) {
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     frameReady_ = true;
@@ -133,19 +133,19 @@ int CameraSession::snapShotLocked(int32_t index, void* buffer, int32_t size, int
 int CameraSession::getImage(void* buffer, int32_t size, int32_t topRowFirst) {
     const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
     if (!device_ || imaging::colourModeByIndex(colourModeIndex_.load()) == nullptr) {
-        push(kNotReady);
+        push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     std::lock_guard lock(frameLock_);
     if (output == nullptr || output->empty() || buffer == nullptr) {
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     if (!frameReady_) {
         return 0;
     }
     if (copyOut(*output, topRowFirst, buffer, size) == 0) {
-        push(kMemoryProblem);
+        push(TAVRIN_ERR_MEMORY);
         return 0;
     }
     frameReady_ = false;
@@ -155,7 +155,7 @@ int CameraSession::getImage(void* buffer, int32_t size, int32_t topRowFirst) {
 int CameraSession::setColorMode(int32_t bitsPerPixel) {
     const int index = imaging::colourModeIndexForBits(bitsPerPixel);
     if (index < 0) {
-        push(kInvalidArgument);
+        push(TAVRIN_ERR_INVALID_ARGUMENT);
         return 0;
     }
     colourModeIndex_ = index;

@@ -80,7 +80,7 @@ TEST(RegistryScan, SkipsWhatCannotBeReadAndCountsNothingWithoutAKey) {
 TEST(CameraNames, AreNumberedFromOneWithTwoDigits) {
     EXPECT_EQ(cameraName(1), "Tavrin730QV_01");
     EXPECT_EQ(cameraName(10), "Tavrin730QV_10");
-    EXPECT_EQ(cameraName(1).size() + 1, static_cast<size_t>(kMinNameBufferChars));
+    EXPECT_EQ(cameraName(99).size(), 14u);  // the longest name of the list
 }
 
 size_t transfersOn(const testing::FakeDisk& disk) {

@@ -15,6 +15,7 @@
 #include "device/camera_device_730qv.h"
 #include "dialogs/dialog_host.h"
 #include "platform/window_manager.h"
+#include "session/camera_controls.h"
 #include "sim/simulated_camera.h"
 #include "support/isolated_environment.h"
 
@@ -27,8 +28,15 @@ class FakeHost : public dialogs::DialogHost {
         parameters_.applyGrayDefaults();
         parameters_.applyAnalogDefaults();
     }
-    device::CameraDevice730QV* device() const override { return device_; }
-    device::CameraParameters& parameters() override { return parameters_; }
+    bool hasDevice() const override { return device_ != nullptr; }
+    settings::CameraParameters& parameters() override { return parameters_; }
+    // The same stores and sends as the session's own camera controls.
+    void adjustGlobalGain(int32_t value) override { controls().adjustGlobalGain(value); }
+    void adjustExposure(int32_t value) override { controls().adjustExposure(value); }
+    void setMirrorV(int32_t flag) override { controls().setMirrorV(flag); }
+    void setMirrorH(int32_t flag) override { controls().setMirrorH(flag); }
+    void sendMirrorH(int32_t flag) override { controls().sendMirrorH(flag); }
+    void sendSensorSettings() override { controls().sendSensorSettings(); }
     int32_t colourModeIndex() const override { return colourIndex; }
     int32_t acquisitionState() const override { return state; }
     int stopPreview() override { return record("stop", dialogs::kStateStopped); }
@@ -46,13 +54,14 @@ class FakeHost : public dialogs::DialogHost {
     std::vector<int32_t> codes;
 
   private:
+    session::CameraControls controls() { return session::CameraControls(parameters_, device_); }
     int record(const char* call, int32_t newState) {
         calls.push_back(call);
         state = newState;
         return 1;
     }
     device::CameraDevice730QV* device_;
-    device::CameraParameters parameters_;
+    settings::CameraParameters parameters_;
 };
 
 // Runs step once, at the first idle moment of the next modal dialog. The

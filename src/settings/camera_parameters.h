@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace tavrin::device {
+namespace tavrin::settings {
 
 struct CameraParameters {
     using Word = std::atomic<int32_t>;
@@ -70,4 +70,4 @@ struct CameraParameters {
     void applyAnalogDefaults();
 };
 
-}  // namespace tavrin::device
+}  // namespace tavrin::settings

@@ -1,8 +1,8 @@
-#include "device/camera_parameters.h"
+#include "settings/camera_parameters.h"
 
 #include <initializer_list>
 
-namespace tavrin::device {
+namespace tavrin::settings {
 
 namespace {
 
@@ -57,4 +57,4 @@ void CameraParameters::clearAutomaticControlWords() {
     grayAutoCount = 0;
 }
 
-}  // namespace tavrin::device
+}  // namespace tavrin::settings

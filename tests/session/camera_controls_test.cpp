@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+// The camera settings: the filter-value table and the camera controls
+// behind it, seen in the parameters they store and the commands the camera
+// receives.
 #include "device/camera_device_730qv.h"
-#include "device/camera_parameters.h"
 #include "device/fake_disk.h"
-#include "device/filter_values.h"
-#include "device/sensor_controls.h"
+#include "session/camera_controls.h"
+#include "session/filter_values.h"
+#include "settings/camera_parameters.h"
 
-namespace tavrin::device {
+namespace tavrin::session {
 namespace {
 
-using testing::FakeDisk;
-using testing::FakeDrives;
-using testing::head;
+using device::CameraDevice730QV;
+using settings::CameraParameters;
+
+using device::testing::FakeDisk;
+using device::testing::FakeDrives;
+using device::testing::head;
 
 class FilterValuesTest : public ::testing::Test {
   protected:
@@ -21,9 +27,14 @@ class FilterValuesTest : public ::testing::Test {
         disk_->clearLog();
     }
 
-    bool set(int32_t id, int32_t value) { return setFilterValue(parameters_, *device_, id, value); }
+    CameraControls controls() { return CameraControls(parameters_, device_.get()); }
+    bool set(int32_t id, int32_t value) {
+        CameraControls camera = controls();
+        return setFilterValue(camera, id, value);
+    }
     bool get(int32_t id, int32_t& value) {
-        return getFilterValue(parameters_, *device_, id, value);
+        CameraControls camera = controls();
+        return getFilterValue(camera, id, value);
     }
 
     FakeDrives drives_;
@@ -102,7 +113,7 @@ TEST_F(FilterValuesTest, ExposureIsStoredSentAndReadBackFromTheDevice) {
     int32_t value = 0;
     ASSERT_TRUE(get(18, value));
     EXPECT_EQ(value, 100);
-    EXPECT_EQ(updateRealExposureTime(parameters_), 5525);
+    EXPECT_EQ(controls().updateRealExposureTime(), 5525);
 }
 
 TEST_F(FilterValuesTest, SensorValuesAreKeptEvenWhenTheCameraIsGone) {
@@ -139,11 +150,12 @@ TEST_F(FilterValuesTest, BayerGainAutoIsAFlag) {
 
 TEST(SensorControls, MirrorsSwapTheBayerPhaseOnEveryCall) {
     CameraParameters parameters;
+    CameraControls controls(parameters, nullptr);
     parameters.bayerMode = 1;
-    setMirrorV(parameters, 1);
+    controls.setMirrorV(1);
     EXPECT_EQ(parameters.mirrorV, 1);
     EXPECT_EQ(parameters.bayerMode, 0);
-    setMirrorV(parameters, 5);
+    controls.setMirrorV(5);
     EXPECT_EQ(parameters.mirrorV, 1);
     EXPECT_EQ(parameters.bayerMode, 1);  // back where it started
     struct Case {
@@ -151,11 +163,11 @@ TEST(SensorControls, MirrorsSwapTheBayerPhaseOnEveryCall) {
     } cases[] = {{0, 1, 2}, {1, 0, 3}, {2, 3, 0}, {3, 2, 1}, {7, 7, 7}};
     for (const Case& c : cases) {
         parameters.bayerMode = c.before;
-        setMirrorV(parameters, 0);
+        controls.setMirrorV(0);
         EXPECT_EQ(parameters.bayerMode, c.afterV) << c.before;
         EXPECT_EQ(parameters.mirrorV, 0);
         parameters.bayerMode = c.before;
-        setMirrorH(parameters, 1);
+        controls.setMirrorH(1);
         EXPECT_EQ(parameters.bayerMode, c.afterH) << c.before;
         EXPECT_EQ(parameters.mirrorH, 1);
     }
@@ -163,37 +175,39 @@ TEST(SensorControls, MirrorsSwapTheBayerPhaseOnEveryCall) {
 
 TEST(SensorControls, AutoIrisAcceptsThreeModes) {
     CameraParameters parameters;
+    CameraControls controls(parameters, nullptr);
     for (int32_t mode : {0, 1, 2}) {
-        EXPECT_TRUE(setAutoIris(parameters, mode));
+        EXPECT_TRUE(controls.setAutoIris(mode));
         EXPECT_EQ(parameters.autoIris, mode);
     }
     for (int32_t mode : {-1, 3}) {
-        EXPECT_FALSE(setAutoIris(parameters, mode));
+        EXPECT_FALSE(controls.setAutoIris(mode));
         EXPECT_EQ(parameters.autoIris, 2);
     }
 }
 
 TEST(SensorControls, RealExposureTimeIsThirteenMicrosecondsPerLine) {
     CameraParameters parameters;
+    CameraControls controls(parameters, nullptr);
     for (auto [exposure, microseconds] : {std::pair{3, 6786}, {524, 13}, {2, 6799}, {100, 5525}}) {
         parameters.exposure = exposure;
-        EXPECT_EQ(updateRealExposureTime(parameters), microseconds) << exposure;
+        EXPECT_EQ(controls.updateRealExposureTime(), microseconds) << exposure;
         EXPECT_EQ(parameters.realExposureTime, microseconds);
     }
 }
 
 TEST_F(FilterValuesTest, RegisterAccessUsesTheLowBytes) {
-    ASSERT_TRUE(writeSensorRegister(*device_, 0x1234, 0x5678));
+    ASSERT_TRUE(controls().writeSensorRegister(0x1234, 0x5678));
     EXPECT_EQ(disk_->commands(), (std::vector{head(0x20, 0, 0, 0x34), head(0x20, 1, 0, 0x78)}));
     disk_->setRegister(0x0034, 0x01);
     disk_->setRegister(0x0035, 0x02);
     uint16_t value = 0;
-    ASSERT_TRUE(readSensorRegister(*device_, 0x1234, value));
+    ASSERT_TRUE(controls().readSensorRegister(0x1234, value));
     EXPECT_EQ(value, 0x0102);
     disk_->unplug();
-    EXPECT_FALSE(writeSensorRegister(*device_, 1, 1));
-    EXPECT_FALSE(readSensorRegister(*device_, 1, value));
+    EXPECT_FALSE(controls().writeSensorRegister(1, 1));
+    EXPECT_FALSE(controls().readSensorRegister(1, value));
 }
 
 }  // namespace
-}  // namespace tavrin::device
+}  // namespace tavrin::session

@@ -17,16 +17,15 @@
 //   13  GlobalGain       0..1023, sent  27  GrayOffsetB      -255..255
 //   14  ColorGainRed     refused
 //
-// "Sent" values also reach the sensor through the device object; the result
-// of that write is not looked at (the value is kept either way).
+// "Sent" values also reach the sensor (see CameraControls); the result of
+// that write is not looked at (the value is kept either way).
 #pragma once
 
 #include <cstdint>
 
-#include "device/camera_device_730qv.h"
-#include "device/camera_parameters.h"
+#include "session/camera_controls.h"
 
-namespace tavrin::device {
+namespace tavrin::session {
 
 enum class FilterId : int32_t {
     Brightness = 1,
@@ -67,11 +66,9 @@ constexpr uint32_t kExposureReadDelayMs = 120;
 
 // Stores value (and for ids 13 and 18 sends it). False, with nothing
 // stored, for an id without a parameter or a value outside its range.
-bool setFilterValue(CameraParameters& parameters, CameraDevice730QV& device, int32_t id,
-                    int32_t value);
+bool setFilterValue(CameraControls& controls, int32_t id, int32_t value);
 
 // The value of id; false for an id without a parameter (value untouched).
-bool getFilterValue(CameraParameters& parameters, CameraDevice730QV& device, int32_t id,
-                    int32_t& value);
+bool getFilterValue(CameraControls& controls, int32_t id, int32_t& value);
 
-}  // namespace tavrin::device
+}  // namespace tavrin::session
