@@ -12,11 +12,8 @@
 namespace tavrin::sim {
 
 // Registers the factory with the drive table. Safe to call any number of
-// times. The drive table calls it itself through the C hook
-// tavrin_register_simulated_camera() whenever the simulated camera is part
-// of the program; a program linked from the static archive without any use
-// of the simulated camera lacks the hook and calls this before the drive
-// table is first used.
+// times. The library calls it when it starts; drives named before that
+// appear as soon as it has.
 void registerSimulatedCameraFactory();
 
 // The options that TAVRIN_SIM_SCENE asks for.

@@ -377,10 +377,3 @@ void detachSimulatedCamera(int drive) {
 }
 
 }  // namespace tavrin::sim
-
-// The drive table calls this, when the program contains the simulated
-// camera, before it first looks at TAVRIN_SIM_CAMERAS. It lives beside the
-// camera so that any program that uses the camera also registers it.
-extern "C" void tavrin_register_simulated_camera() {
-    tavrin::sim::registerSimulatedCameraFactory();
-}

@@ -5,6 +5,7 @@
 
 #include "TavrinSdk.h"
 #include "api/call_frame.h"
+#include "sim/camera_registration.h"
 
 using tavrin::api::withSession;
 using tavrin::session::CameraSession;
@@ -12,6 +13,11 @@ using tavrin::session::CameraSession;
 namespace {
 
 constexpr int32_t kDllVersion = 0x01350519;
+
+// Any application of the library finds simulated cameras at the drives that
+// TAVRIN_SIM_CAMERAS names: the library registers them as it starts. This
+// file holds Tavrin_Initialize, so every program that opens a camera has it.
+const bool simulatedCameraRegistered = (tavrin::sim::registerSimulatedCameraFactory(), true);
 
 int32_t notSupported(TavrinCamera camera) {
     return withSession(camera, 0, [](CameraSession& session) {

@@ -44,17 +44,6 @@ DriveTable& table() {
     return *instance;
 }
 
-// Registers the simulated camera's factory before TAVRIN_SIM_CAMERAS is first
-// looked at. A static initializer in the simulated camera's own file would not
-// do: a program linked from the static archive takes only the archive members
-// that something refers to, and an unmodified application refers to nothing
-// of the simulated camera. This call is that reference, so every program that
-// uses the drive table contains the simulated camera, however it is linked.
-void callSimulatedCameraHook() {
-    static std::once_flag once;
-    std::call_once(once, [] { tavrin_register_simulated_camera(); });
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) {
@@ -189,7 +178,6 @@ void useEnvironmentDriveTable() {
 }
 
 std::shared_ptr<BlockDevice> openDrive(int number, bool writable) {
-    callSimulatedCameraHook();
     DriveTable& t = table();
     std::unique_lock lock(t.mutex);
     readEnvironment(t);
@@ -214,7 +202,6 @@ std::shared_ptr<BlockDevice> driveAt(int number) {
 }
 
 int driveCount() {
-    callSimulatedCameraHook();
     DriveTable& t = table();
     std::lock_guard lock(t.mutex);
     readEnvironment(t);
@@ -231,7 +218,6 @@ int driveCount() {
 }
 
 std::vector<std::string> driveEnumerationNames() {
-    callSimulatedCameraHook();
     DriveTable& t = table();
     std::unique_lock lock(t.mutex);
     readEnvironment(t);

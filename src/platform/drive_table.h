@@ -70,10 +70,3 @@ std::map<int, std::string> parseDriveMap(const std::string& text);
 std::vector<int> parseDriveNumbers(const std::string& text);
 
 }  // namespace tavrin::platform
-
-// Defined (with C linkage) by the simulated camera to register its factory
-// with setSimulatedCameraFactory. The drive table calls it once, before it
-// first reads TAVRIN_SIM_CAMERAS; the call also makes the linker take the
-// simulated camera from the static archive into every program that uses
-// the drive table.
-extern "C" void tavrin_register_simulated_camera();

@@ -12,6 +12,7 @@
 #include "platform/file_services.h"
 #include "platform/host_disk_list.h"
 #include "platform_fixtures.h"
+#include "sim/camera_registration.h"
 
 namespace tavrin::platform {
 namespace {
@@ -130,9 +131,9 @@ TEST_F(EnvironmentDrives, MappedFilesOpenAsDrives) {
 }
 
 TEST_F(EnvironmentDrives, TheSimulatedCameraAnswersAtTheNamedDrives) {
-    // The drive table registered the simulated camera on its first use; a
-    // test before this one may have replaced it, so register it again.
-    tavrin_register_simulated_camera();
+    // A test before this one may have replaced the simulated camera's
+    // factory, so register it again.
+    sim::registerSimulatedCameraFactory();
     useEnvironment("", "5");
     auto camera = driveAt(5);
     ASSERT_NE(camera, nullptr);

@@ -10,6 +10,7 @@
 
 #include "platform/drive_table.h"
 #include "platform/file_services.h"
+#include "sim/camera_registration.h"
 #include "sim/mailbox_io.h"
 #include "sim/simulated_camera.h"
 
@@ -82,6 +83,7 @@ TEST(SimulatedCameraDrive, EnvironmentVariableMakesCamerasForApplications) {
     ::setenv("TAVRIN_DRIVES", "", 1);
     ::setenv("TAVRIN_SIM_CAMERAS", "2,4", 1);
     ::setenv("TAVRIN_SIM_SCENE", "still", 1);
+    registerSimulatedCameraFactory();
     platform::useEnvironmentDriveTable();
 
     const std::vector<std::string> names = platform::driveEnumerationNames();
