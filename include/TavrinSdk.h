@@ -370,8 +370,10 @@ enum TavrinImageFileType {
    streaming) to the file name, replacing an existing file. Error 1 when no
    frame was taken yet or name is NULL. Other failures return 0 without an
    error code: an unknown file type or a file that cannot be opened leave
-   the disk untouched; a file that cannot be written in full (a full disk)
-   is removed rather than left partly written. */
+   the disk untouched. The file is written in full under a temporary name
+   in the same folder and only then renamed over name, keeping the
+   permissions of the file it replaces: a save that cannot be completed (a
+   full disk) leaves no file and an existing file of that name unchanged. */
 TAVRIN_API int32_t Tavrin_SaveImage(TavrinCamera camera, const char* name, int32_t fileType);
 /* Same with a UTF-16 name; error 1 when it does not convert into 1023 bytes. */
 TAVRIN_API int32_t Tavrin_SaveImageW(TavrinCamera camera, const WCHAR* name, int32_t fileType);

@@ -3,8 +3,6 @@
 #include "fileio/avi_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "avi_file_checks.h"
 #include "avi_parser.h"
 #include "avi_scratch.h"
+#include "file_size_limit.h"
 
 namespace tavrin::fileio {
 namespace {
@@ -25,6 +24,7 @@ using avi_test::ExpectedAvi;
 using avi_test::frameBytesFor;
 using avi_test::readFileBytes;
 using avi_test::ScratchDirectory;
+using fileio::testing::FileSizeLimit;
 
 // Frame k of a test recording: bytes that differ per frame and position.
 std::vector<uint8_t> patternFrame(uint32_t bytes, uint32_t k) {
@@ -230,31 +230,6 @@ TEST(AviWriterLimit, NoFrameIsAcceptedPastTheLimit) {
         expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {4, 2, c.frames}));
     }
 }
-
-// Lowers the process's file size limit for the scope, so that writes past
-// it fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
-
-  private:
-    rlimit previous_{};
-    sighandler_t previousHandler_ = SIG_DFL;
-    bool active_ = false;
-};
 
 TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     ScratchDirectory dir;
