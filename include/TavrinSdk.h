@@ -312,7 +312,11 @@ TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int
    durationMs milliseconds from the first frame into an AVI file of 24-bit
    frames. The stream goes on after the recording ends. Tavrin_StopPreview,
    Tavrin_Close or Tavrin_Release end it early; the file then holds the frames
-   recorded so far. A second recording while one runs is refused (code 1). */
+   recorded so far. A second recording while one runs is refused (code 1).
+   A file that cannot be created, or has no room for its header, gives code
+   12 and leaves no file. A disk that fills during the recording ends it
+   with code 12: the file then holds the frames whose index still fits (the
+   last ones are dropped if need be), or is removed when none does. */
 TAVRIN_API int32_t Tavrin_Record(TavrinCamera camera, const char* fileName, uint32_t durationMs,
                                  int32_t showWindow);
 /* The same with a UTF-16 file name. */

@@ -266,6 +266,84 @@ TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {16, 16, 2}));
 }
 
+// The disk fills while the index is written. The finished file keeps the
+// frames whose chunks and index entries fit together, and its sizes and
+// counts describe exactly what it holds; with no frame left there is no file.
+TEST(AviWriterWriteFailure, AnIndexWithoutRoomDropsTheLastFrames) {
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        uint32_t frames;  // frames added before the disk is full
+        bool oneMore;     // a further frame that the disk refuses
+        uint32_t spare;   // bytes of room after the last whole frame
+        uint32_t kept;    // frames in the finished file; 0: no file
+    };
+    // 16 x 16 frames take 776 bytes with their chunk header, 1 x 1 frames 12;
+    // the index of n frames takes 8 + 16 x n.
+    const Case cases[] = {
+        {"room for the whole index", 16, 16, 3, false, 8 + 16 * 3, 3},
+        {"one byte short", 16, 16, 3, false, 8 + 16 * 3 - 1, 2},
+        {"no room for the index header", 16, 16, 3, false, 4, 2},
+        {"a refused frame left no room", 16, 16, 3, true, 0, 2},
+        {"small frames: two go", 1, 1, 10, false, 8 + 16 * 10 - 40, 8},
+        {"the only frame goes", 1, 1, 1, false, 0, 0},
+        {"the first frame is refused", 16, 16, 0, true, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        const std::string path = dir.file("index.avi");
+        const uint32_t chunk = frameBytesFor(c.width, c.height) + 8;
+        AviWriter writer;
+        bool finalised = false;
+        {
+            FileSizeLimit limit(232 + c.frames * chunk + c.spare);
+            if (!limit.active()) {
+                GTEST_SKIP() << "the file size limit cannot be lowered here";
+            }
+            ASSERT_TRUE(writer.open(path.c_str(), c.width, c.height));
+            for (uint32_t k = 0; k < c.frames; ++k) {
+                const auto frame = patternFrame(writer.frameSize(), k);
+                ASSERT_EQ(writer.addFrame(frame.data()), AviWriter::FrameResult::Added);
+            }
+            if (c.oneMore) {
+                const auto frame = patternFrame(writer.frameSize(), c.frames);
+                ASSERT_EQ(writer.addFrame(frame.data()), AviWriter::FrameResult::WriteFailed);
+            }
+            finalised = writer.finalise(3000);
+        }
+        // True only for a file that holds every frame added.
+        EXPECT_EQ(finalised, c.kept != 0 && c.kept == c.frames);
+        EXPECT_FALSE(writer.isOpen());
+        if (c.kept == 0) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const auto bytes = readFileBytes(path);
+        expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {c.width, c.height, c.kept}));
+    }
+}
+
+// Not even the header fits: open fails and leaves no stub behind.
+TEST(AviWriterWriteFailure, AHeaderWithoutRoomLeavesNoFile) {
+    for (rlim_t room : {rlim_t{0}, rlim_t{100}, rlim_t{231}}) {
+        SCOPED_TRACE(room);
+        ScratchDirectory dir;
+        const std::string path = dir.file("header.avi");
+        AviWriter writer;
+        {
+            FileSizeLimit limit(room);
+            if (!limit.active()) {
+                GTEST_SKIP() << "the file size limit cannot be lowered here";
+            }
+            EXPECT_FALSE(writer.open(path.c_str(), 16, 16));
+        }
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
 TEST(AviWriterGuard, OpenIsRefusedWhileARecordingHoldsTheWriter) {
     ScratchDirectory dir;
     AviWriter writer;

@@ -1,6 +1,6 @@
 // Files on a disk that has run out of room, through the exports: a still
 // image that cannot be written leaves no file and spares the one it would
-// replace.
+// replace; a recording whose header cannot be written leaves no file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -101,6 +101,22 @@ TEST_F(FullDiskExport, TiffWithoutRoomLeavesNoFileAndSparesTheOldOne) {
     // With room again the same save succeeds.
     ASSERT_EQ(Tavrin_SaveImage(handle_, old.c_str(), TAVRIN_FILE_TIFF), 1);
     EXPECT_TRUE(fileio::testing::readTiff(old).has_value());
+}
+
+TEST_F(FullDiskExport, RecordingWhoseHeaderCannotBeWrittenLeavesNoFile) {
+    attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
+    open();
+    clearErrors();
+    const std::string file = path("header.avi");
+    {
+        FileSizeLimit limit(100);
+        if (!limit.active()) {
+            GTEST_SKIP() << "the file size limit cannot be lowered here";
+        }
+        EXPECT_EQ(Tavrin_Record(handle_, file.c_str(), 100, 0), 0);
+    }
+    EXPECT_EQ(takeErrors(), std::vector<int32_t>{12});
+    EXPECT_EQ(filesLeft(), std::vector<std::string>{});
 }
 
 }  // namespace
