@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "fileio/output_file.h"
 #include "platform/file_services.h"
@@ -175,7 +177,13 @@ bool AviWriter::open(const char* name, int32_t width, int32_t height) {
         forgetLocked();
         return false;
     }
-    name_ = name;
+    // Kept whole, so that the file can be removed by its name even if the
+    // application changes its working folder during the recording.
+    std::error_code noFolder;
+    name_ = std::filesystem::absolute(name, noFolder).string();
+    if (noFolder) {
+        name_ = name;
+    }
     const auto header = headerFor(width, height, frameSize_);
     if (!writeAll(header.data(), kHeaderBytes)) {
         // A stub of a header is no recording: nothing stays behind.
