@@ -314,7 +314,9 @@ TAVRIN_API int32_t Tavrin_Preview(TavrinCamera camera);
 TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void* buffer,
                                           int32_t size, int32_t topRowFirst);
 /* Where the next preview window goes: a child of parent at (x, y) with the
-   given size, in parent's client area; parent 0 for a top-level window. */
+   given size, in parent's client area; parent 0 for a top-level window. Any
+   values are taken; an edge beyond the 32-bit range stops at its end, as for
+   CreateWindowExA. */
 TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x,
                                            int32_t y, int32_t width, int32_t height);
 
