@@ -147,7 +147,10 @@ TAVRIN_API WORD RegisterClassExA(const WNDCLASSEXA* windowClass);
 TAVRIN_API BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 
 /* Creates a window owned by the calling thread. Its procedure receives
-   WM_CREATE before the call returns. Returns 0 on failure. */
+   WM_CREATE before the call returns. Returns 0 on failure. Positions and
+   sizes may be any values: an edge (position plus size) beyond the range of
+   LONG stops at its end, and so does every edge that the placement functions
+   below compute. */
 TAVRIN_API HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName,
                                 DWORD style, int x, int y, int width, int height, HWND parent,
                                 HMENU menu, HINSTANCE instance, void* param);
@@ -210,7 +213,9 @@ TAVRIN_API HMODULE GetModuleHandleA(const char* moduleName);
    top first, rows stride bytes apart. A child window gives its part of its
    top-level window's picture. Returns the number of rows copied (the client
    height when buffer is large enough for all of them), or 0 for a window
-   without pixels. width and height (may be null) receive the client size. */
+   without pixels (a top-level window whose client area is too large to hold
+   in memory has none). width and height (may be null) receive the client
+   size. */
 TAVRIN_API int GetWindowPixels(HWND window, BYTE* buffer, int stride, int bufferSize, int* width,
                                int* height);
 

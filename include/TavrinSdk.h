@@ -316,7 +316,9 @@ TAVRIN_API int32_t Tavrin_Preview(TavrinCamera camera);
 TAVRIN_API int32_t Tavrin_CallBackPreview(TavrinCamera camera, HWND window, void* buffer,
                                           int32_t size, int32_t topRowFirst);
 /* Where the next preview window goes: a child of parent at (x, y) with the
-   given size, in parent's client area; parent 0 for a top-level window. */
+   given size, in parent's client area; parent 0 for a top-level window. Any
+   values are taken; an edge beyond the 32-bit range stops at its end, as for
+   CreateWindowExA. */
 TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int32_t x, int32_t y,
                                            int32_t width, int32_t height);
 
@@ -326,7 +328,11 @@ TAVRIN_API int32_t Tavrin_SetPreviewWindow(TavrinCamera camera, HWND parent, int
    durationMs milliseconds from the first frame into an AVI file of 24-bit
    frames. The stream goes on after the recording ends. Tavrin_StopPreview,
    Tavrin_Close or Tavrin_Release end it early; the file then holds the frames
-   recorded so far. A second recording while one runs is refused (code 1). */
+   recorded so far. A second recording while one runs is refused (code 1).
+   A file that cannot be created, or has no room for its header, gives code
+   12 and leaves no file. A disk that fills during the recording ends it
+   with code 12: the file then holds the frames whose index still fits (the
+   last ones are dropped if need be), or is removed when none does. */
 TAVRIN_API int32_t Tavrin_Record(TavrinCamera camera, const char* fileName, uint32_t durationMs,
                                  int32_t showWindow);
 /* The same with a UTF-16 file name. */
@@ -384,8 +390,10 @@ enum TavrinImageFileType {
    streaming) to the file name, replacing an existing file. Error 1 when no
    frame was taken yet or name is NULL. Other failures return 0 without an
    error code: an unknown file type or a file that cannot be opened leave
-   the disk untouched; a file that cannot be written in full (a full disk)
-   is removed rather than left partly written. */
+   the disk untouched. The file is written in full under a temporary name
+   in the same folder and only then renamed over name, keeping the
+   permissions of the file it replaces: a save that cannot be completed (a
+   full disk) leaves no file and an existing file of that name unchanged. */
 TAVRIN_API int32_t Tavrin_SaveImage(TavrinCamera camera, const char* name, int32_t fileType);
 /* Same with a UTF-16 name; error 1 when it does not convert into 1023 bytes. */
 TAVRIN_API int32_t Tavrin_SaveImageW(TavrinCamera camera, const WCHAR* name, int32_t fileType);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "display/preview_class.h"
+#include "platform/window_geometry.h"
 #include "platform/window_placement.h"
 
 namespace tavrin::display {
@@ -17,10 +18,16 @@ bool centredTopLevel(int32_t width, int32_t height, PreviewRect& placement) {
     if (!AdjustWindowRectEx(&frame, kTopLevelStyle, FALSE, 0)) {
         return false;
     }
-    placement.x = std::max((GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2, 0);
-    placement.y = std::max((GetSystemMetrics(SM_CYSCREEN) + frame.top - frame.bottom) / 2, 0);
-    placement.width = frame.right - frame.left;
-    placement.height = frame.bottom - frame.top;
+    // In 64 bits: a frame size near the end of the 32-bit range makes an
+    // outer size beyond it.
+    const int64_t outerWidth = int64_t{frame.right} - frame.left;
+    const int64_t outerHeight = int64_t{frame.bottom} - frame.top;
+    placement.x = platform::limitedToLong(
+        std::max<int64_t>((GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2, 0));
+    placement.y = platform::limitedToLong(
+        std::max<int64_t>((GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2, 0));
+    placement.width = platform::limitedToLong(outerWidth);
+    placement.height = platform::limitedToLong(outerHeight);
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "fileio/output_file.h"
 #include "platform/file_services.h"
 
 namespace tavrin::fileio {
@@ -174,9 +177,18 @@ bool AviWriter::open(const char* name, int32_t width, int32_t height) {
         forgetLocked();
         return false;
     }
+    // Kept whole, so that the file can be removed by its name even if the
+    // application changes its working folder during the recording.
+    std::error_code noFolder;
+    name_ = std::filesystem::absolute(name, noFolder).string();
+    if (noFolder) {
+        name_ = name;
+    }
     const auto header = headerFor(width, height, frameSize_);
     if (!writeAll(header.data(), kHeaderBytes)) {
+        // A stub of a header is no recording: nothing stays behind.
         closeLocked();
+        removePartialFile(name_.c_str());
         forgetLocked();
         return false;
     }
@@ -231,36 +243,73 @@ bool AviWriter::finaliseLocked(uint32_t measuredRate) {
     if (file_ == nullptr) {
         return false;
     }
-    // The index goes right after the last whole frame chunk.
-    std::vector<uint8_t> index(kChunkHeaderBytes + size_t{kIndexEntryBytes} * frameCount_);
-    putTag(index.data(), "idx1");
-    put32(index.data() + 4, kIndexEntryBytes * frameCount_);
-    for (size_t k = 0; k < chunkOffsets_.size(); ++k) {
-        uint8_t* entry = index.data() + kChunkHeaderBytes + kIndexEntryBytes * k;
-        putTag(entry, "00db");
-        put32(entry + 4, kKeyFrame);
-        put32(entry + 8, chunkOffsets_[k]);
-        put32(entry + 12, frameSize_);
-    }
-    bool ok = seekTo(file_, 8 + uint64_t{riffCounter_}) &&
-              writeAll(index.data(), static_cast<uint32_t>(index.size()));
-    // The file ends with the index: bytes of a frame whose write failed,
-    // left beyond it, are cut off. Where a file cannot be cut (a device
-    // file), the form is complete all the same.
-    if (ok) {
-        SetEndOfFile(file_);
-    }
-    riffCounter_ += static_cast<uint32_t>(index.size());
-
+    const uint32_t framesAdded = frameCount_;
+    bool ok = placeIndexLocked();
+    // A recording that lost every frame to the disk leaves no file; one
+    // that simply saw no frame is a complete file without frames.
+    ok = ok && !(frameCount_ == 0 && (failed_ || framesAdded != 0));
     const uint32_t rate = effectiveRate(measuredRate);
-    ok = writeAt(kRiffSizePosition, riffCounter_) && ok;
-    ok = writeAt(kMoviSizePosition, moviCounter_) && ok;
-    ok = writeAt(kTotalFramesPosition, frameCount_) && ok;
-    ok = writeAt(kLengthPosition, frameCount_) && ok;
-    ok = writeAt(kMicroSecPerFramePosition, microSecPerFrame(rate)) && ok;
-    ok = writeAt(kScalePosition, streamScale(rate)) && ok;
+    ok = ok && writeAt(kRiffSizePosition, riffCounter_) &&
+         writeAt(kMoviSizePosition, moviCounter_) && writeAt(kTotalFramesPosition, frameCount_) &&
+         writeAt(kLengthPosition, frameCount_) &&
+         writeAt(kMicroSecPerFramePosition, microSecPerFrame(rate)) &&
+         writeAt(kScalePosition, streamScale(rate));
     closeLocked();
-    return ok;
+    if (!ok) {
+        // Sizes that disagree with the file would make it unreadable.
+        removePartialFile(name_.c_str());
+        keepFramesLocked(0);
+    }
+    return ok && frameCount_ == framesAdded;
+}
+
+bool AviWriter::placeIndexLocked() {
+    for (;;) {
+        std::vector<uint8_t> index(kChunkHeaderBytes + size_t{kIndexEntryBytes} * frameCount_);
+        putTag(index.data(), "idx1");
+        put32(index.data() + 4, kIndexEntryBytes * frameCount_);
+        for (size_t k = 0; k < frameCount_; ++k) {
+            uint8_t* entry = index.data() + kChunkHeaderBytes + kIndexEntryBytes * k;
+            putTag(entry, "00db");
+            put32(entry + 4, kKeyFrame);
+            put32(entry + 8, chunkOffsets_[k]);
+            put32(entry + 12, frameSize_);
+        }
+        const uint64_t end = 8 + uint64_t{riffCounter_};
+        DWORD written = 0;
+        if (seekTo(file_, end) &&
+            writeAll(index.data(), static_cast<uint32_t>(index.size()), &written)) {
+            // The file ends with the index: bytes of a frame whose write
+            // failed, left beyond it, are cut off. Where a file cannot be
+            // cut (a device file), the form is complete all the same.
+            SetEndOfFile(file_);
+            riffCounter_ += static_cast<uint32_t>(index.size());
+            return true;
+        }
+        if (frameCount_ == 0) {
+            return false;
+        }
+        // The disk took the frames and part of the index: the room it had
+        // reached as far as the failed write got. Give up the last frames
+        // until the others fit with their index, and give their bytes back
+        // to the disk before trying again.
+        const uint64_t room = end + written;
+        const uint64_t perFrame = kChunkHeaderBytes + uint64_t{frameSize_} + kIndexEntryBytes;
+        const uint64_t bare = kHeaderBytes + kChunkHeaderBytes;  // header and empty index
+        const uint64_t fitting = room > bare ? (room - bare) / perFrame : 0;
+        keepFramesLocked(static_cast<uint32_t>(std::min<uint64_t>(fitting, frameCount_ - 1)));
+        if (seekTo(file_, 8 + uint64_t{riffCounter_})) {
+            SetEndOfFile(file_);
+        }
+    }
+}
+
+void AviWriter::keepFramesLocked(uint32_t frames) {
+    const uint32_t chunks = frames * (kChunkHeaderBytes + frameSize_);
+    frameCount_ = frames;
+    chunkOffsets_.resize(frames);
+    riffCounter_ = kHeaderBytes - 8 + chunks;
+    moviCounter_ = 4 + chunks;
 }
 
 void AviWriter::reset() {
@@ -321,11 +370,16 @@ void AviWriter::forgetLocked() {
     riffCounter_ = 0;
     moviCounter_ = 0;
     chunkOffsets_.clear();
+    name_.clear();
 }
 
-bool AviWriter::writeAll(const void* bytes, uint32_t count) {
-    DWORD written = 0;
-    return WriteFile(file_, bytes, count, &written, nullptr) != FALSE && written == count;
+bool AviWriter::writeAll(const void* bytes, uint32_t count, DWORD* written) {
+    DWORD done = 0;
+    const bool ok = WriteFile(file_, bytes, count, &done, nullptr) != FALSE && done == count;
+    if (written != nullptr) {
+        *written = done;
+    }
+    return ok;
 }
 
 bool AviWriter::writeAt(uint32_t position, uint32_t value) {

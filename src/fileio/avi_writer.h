@@ -28,7 +28,10 @@
 //
 // Every file the writer leaves behind is complete: a file still open when it
 // is reset, reopened or destroyed is finalised with the frames written so
-// far. No frame is accepted that would let a size, a counter or a file
+// far. When the disk runs out of room, the file keeps the frames whose index
+// entries still fit beside them, and its sizes and counts say exactly that;
+// when not even the header, or not one frame with its index, fits, no file
+// is left. No frame is accepted that would let a size, a counter or a file
 // position pass the 32-bit limit of the format (or the smaller limit given
 // to the constructor).
 //
@@ -41,6 +44,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "fileio/avi_frame.h"
@@ -77,8 +81,8 @@ class AviWriter {
     // writes the header for frames of width x height. False, with no file
     // open, for a null or empty name, a size <= 0, a size whose first frame
     // would not fit under the limit, a file that cannot be opened or a
-    // header that cannot be written, and while a recording loop holds the
-    // writer.
+    // header that cannot be written (the file is then removed), and while a
+    // recording loop holds the writer.
     bool open(const char* name, int32_t width, int32_t height);
 
     // Appends one frame of frameSize() bytes (24-bit B, G, R, bottom row
@@ -93,8 +97,13 @@ class AviWriter {
     // Writes the index after the last whole frame, rewrites the RIFF and
     // movi sizes, both frame counts and the timing fields for
     // measuredRate (hundredths of a frame per second; 0 keeps the nominal
-    // 30 frames per second), and closes the file. True when every write
-    // and seek succeeded; false also when no file is open.
+    // 30 frames per second), and closes the file. When the disk has no room
+    // for the whole index, the last frames are dropped until the rest fit
+    // with theirs (frameCount() then says how many stayed); when none stays
+    // after a write failure, or the header cannot be rewritten, the file is
+    // removed and frameCount() is 0. True when the file holds every frame
+    // added; false when frames were dropped, the file was removed, or no
+    // file is open.
     bool finalise(uint32_t measuredRate);
 
     // Finalises and closes an open file (nominal rate), then forgets the
@@ -114,15 +123,25 @@ class AviWriter {
   private:
     bool roomForFrameLocked() const;
     bool finaliseLocked(uint32_t measuredRate);
+    // Writes the index after the last whole frame and ends the file there.
+    // Where the disk has no room for it, the last frames are given up until
+    // the others fit with their index; false when not even an index without
+    // frames can be written.
+    bool placeIndexLocked();
+    // Keeps the first frames of the file and counts the rest out.
+    void keepFramesLocked(uint32_t frames);
     void closeLocked();
     void forgetLocked();
-    bool writeAll(const void* bytes, uint32_t count);
+    // Writes count bytes at the position; *written receives how many the
+    // file took, all of them or as many as it had room for.
+    bool writeAll(const void* bytes, uint32_t count, DWORD* written = nullptr);
     bool writeAt(uint32_t position, uint32_t value);
 
     mutable std::mutex mutex_;
     std::atomic<bool> recording_{false};
     const uint64_t fileLimit_;
     HANDLE file_ = nullptr;
+    std::string name_;     // of the open file, to remove it when it cannot be completed
     bool failed_ = false;  // a write failed since open
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -98,6 +98,8 @@ RecordingResult runRecordingLoop(AviWriter& writer, const RecordingSource& sourc
 
     result.measuredRate = measuredFrameRate(result.frames, result.lastFrame - result.start);
     result.finalised = writer.finalise(result.measuredRate);
+    // A disk that ran out of room may have cost the last frames.
+    result.frames = writer.frameCount();
     return result;
 }
 

@@ -14,6 +14,11 @@
 //   flag cleared (stop, close, release) -> Stopped
 //   then: finalise(measured rate)
 //
+// A disk that runs out of room ends the recording (WriteFailed) and may also
+// leave no room for the whole index: the file then keeps the frames whose
+// index fits (or, with none, is removed), and frames counts what stayed.
+// The measured rate is still that of every frame written.
+//
 // The frame that first passes the duration is still written, so a recording
 // holds every frame from its start to the first one past start + duration;
 // a duration of 0 therefore gives at least two frames unless stopped. The
@@ -57,11 +62,11 @@ enum class RecordingEnd {
 
 struct RecordingResult {
     RecordingEnd end = RecordingEnd::NotStarted;
-    uint32_t frames = 0;        // frames in the file
+    uint32_t frames = 0;        // frames in the finished file
     uint32_t start = 0;         // timestamp of the first frame (0: none)
     uint32_t lastFrame = 0;     // timestamp of the last frame written
     uint32_t measuredRate = 0;  // hundredths of a frame per second, 0 when unmeasured
-    bool finalised = false;     // index, sizes and timing written
+    bool finalised = false;     // the finished file holds every frame written
 };
 
 // Poll period of the loop in milliseconds.

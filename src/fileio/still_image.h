@@ -34,8 +34,12 @@ bool isStillFileType(int32_t fileType);
 
 // Writes image to the file name in the format of fileType. False, with no
 // file written, for a missing or empty image, a null name or an unknown
-// type; false, with no file left behind, when the file cannot be written in
-// full. Reads the image only during the call; it must not change meanwhile.
+// type. The file is written in full under a temporary name in the same
+// folder and then renamed over name, keeping the permissions of a file it
+// replaces; when it cannot be written in full (a full disk), the save is
+// false, no file is left behind and a file of that name is untouched. A name
+// that is not an ordinary file (a device, a pipe) is written in place. Reads
+// the image only during the call; it must not change meanwhile.
 bool saveStillImage(const char* name, const imaging::ImageBuffer* image, int32_t fileType);
 
 }  // namespace tavrin::fileio

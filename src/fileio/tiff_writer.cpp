@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -79,6 +80,25 @@ const TiffFormat* formatFor(uint16_t bitsPerPixel) {
     return nullptr;
 }
 
+// libtiff's errors and warnings end here instead of on the standard error
+// stream: the library prints nothing, and the result of the save tells
+// whether the file was written.
+int ignoreMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;  // handled: the process-wide handlers are not called
+}
+
+TIFF* openQuietly(const char* name) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        return nullptr;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(name, "w", options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
 bool writeStrip(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat& format,
                 uint8_t* strip, size_t stripBytes) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
@@ -113,7 +133,7 @@ bool writeTiff(const char* name, const imaging::ImageBuffer& image) {
                      rowBytes, image.stride(), nullptr, nullptr) != 1) {
         return false;
     }
-    TIFF* tiff = TIFFOpen(name, "w");
+    TIFF* tiff = openQuietly(name);
     if (tiff == nullptr) {
         return false;
     }

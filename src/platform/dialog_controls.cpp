@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -50,14 +51,16 @@ void scrollToParent(HWND control, UINT message, WORD code, WORD position) {
     }
 }
 
-int limited(int value, int low, int high) {
+// Takes a 64-bit value so that a step from the end of the 32-bit range can be
+// limited instead of wrapping round.
+int limited(int64_t value, int low, int high) {
     if (value > high) {
         value = high;
     }
     if (value < low) {
         value = low;
     }
-    return value;
+    return static_cast<int>(value);
 }
 
 size_t copyText(const std::string& text, char* buffer, size_t bufferSize) {
@@ -374,8 +377,8 @@ LRESULT trackbarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             if (!back && wParam != VK_RIGHT && wParam != VK_DOWN) {
                 return 0;
             }
-            state->position += back ? -1 : 1;
-            state->keepInRange();
+            state->position =
+                limited(int64_t{state->position} + (back ? -1 : 1), state->minimum, state->maximum);
             scrollToParent(window, WM_HSCROLL, back ? TB_LINEUP : TB_LINEDOWN, 0);
             scrollToParent(window, WM_HSCROLL, TB_ENDTRACK, 0);
             return 0;
@@ -392,7 +395,7 @@ struct UpDownState : WindowExtra {
     int maximum = 100;
     int position = 0;
     HWND buddy = nullptr;
-    int inRange(int value) const {
+    int inRange(int64_t value) const {
         return limited(value, std::min(minimum, maximum), std::max(minimum, maximum));
     }
 };
@@ -493,7 +496,8 @@ LRESULT upDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             const int step = (wParam == VK_UP) == (state->minimum <= state->maximum) ? 1 : -1;
-            state->position = state->inRange(currentPosition(window, *state, nullptr) + step);
+            state->position =
+                state->inRange(int64_t{currentPosition(window, *state, nullptr)} + step);
             showInBuddy(window, *state);
             scrollToParent(window, WM_VSCROLL, SB_THUMBPOSITION,
                            static_cast<WORD>(state->position));

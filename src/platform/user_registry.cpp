@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/reg_file.h"
+#include "platform/replacement_file.h"
 
 namespace tavrin::platform {
 
@@ -48,12 +49,6 @@ class FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
-    // Closes now; false when the close reports a failed write.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
@@ -83,24 +78,18 @@ std::string timestamp() {
     return text;
 }
 
-// Temporary files of saves that crashed. Every save writes its temporary
-// file under the lock, so while the lock is held any that is left is stale.
-void removeStaleTemporaries(const std::filesystem::path& file) {
+// Temporary files of saves that crashed, beside the file they were to
+// replace. Every save writes its temporary file under the lock, so while the
+// lock is held any other than this save's own is stale.
+void removeStaleTemporaries(const std::filesystem::path& file, const std::filesystem::path& own) {
     const std::string prefix = file.filename().string() + ".tmp.";
     std::error_code ec;
     const auto dir = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name != own.filename().string()) {
             std::filesystem::remove(it->path(), ec);
         }
-    }
-}
-
-void syncDirectory(const std::filesystem::path& file) {
-    const auto dir = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
     }
 }
 
@@ -266,39 +255,26 @@ bool UserRegistry::save() {
 }
 
 bool UserRegistry::writeFile(const RegKey& keys, bool keepCorruptAside) {
-    const std::filesystem::path file(path_);
-    removeStaleTemporaries(file);
-    const std::string temporary = path_ + ".tmp." + std::to_string(::getpid());
-    {
-        FileDescriptor out(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!out.valid()) {
-            return false;
-        }
-        if (!writeAll(out.get(), formatRegText(keys, kRootName)) || ::fsync(out.get()) != 0 ||
-            !out.close()) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
+    ReplacementFile out;
+    if (!out.begin(path_) || out.inPlace()) {
+        return false;
+    }
+    removeStaleTemporaries(out.target(), out.name());
+    if (!writeAll(out.descriptor(), formatRegText(keys, kRootName))) {
+        return false;  // the temporary file goes with out
     }
     if (keepCorruptAside) {
-        const std::string aside = path_ + ".corrupt-" + timestamp();
+        const std::string aside = out.target() + ".corrupt-" + timestamp();
         std::string name = aside;
         struct stat info {};
         for (int n = 1; ::lstat(name.c_str(), &info) == 0 && n < 1000; ++n) {
             name = aside + "-" + std::to_string(n);
         }
-        if (::rename(path_.c_str(), name.c_str()) != 0 && errno != ENOENT) {
-            ::unlink(temporary.c_str());
+        if (::rename(out.target().c_str(), name.c_str()) != 0 && errno != ENOENT) {
             return false;
         }
     }
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncDirectory(file);
-    return true;
+    return out.commit();
 }
 
 }  // namespace tavrin::platform

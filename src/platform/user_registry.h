@@ -5,9 +5,11 @@
 // Changes are applied in memory at once and remembered until saved. A save
 // takes an exclusive lock (a ".lock" file beside the registry file), reads
 // the file again, applies this process's unsaved changes over what it holds,
-// writes a temporary file, flushes and syncs it and renames it over the file.
+// writes a temporary file, flushes and syncs it and renames it over the file
+// (see replacement_file.h: a link is followed, the file's permissions kept).
 // So a crash never leaves a half-written file, and processes that save at the
-// same time keep each other's values (the last writer of one value wins).
+// same time keep each other's values (the last writer of one value wins). A
+// registry "file" that is a device or a pipe is never saved to.
 //
 // A file that does not parse reads as no keys. It is not overwritten while
 // nothing is saved; the first save renames it to "<file>.corrupt-<time>" and

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/message_sending.h"
+#include "platform/window_geometry.h"
 
 namespace tavrin::platform {
 
@@ -163,9 +164,8 @@ void destroyTree(HWND window) {
 
 SIZE clientSizeOf(const WindowRecord& record) {
     const RECT frame = frameOfStyle(record.style, record.exStyle);
-    const LONG width = record.rect.right - record.rect.left - (frame.right - frame.left);
-    const LONG height = record.rect.bottom - record.rect.top - (frame.bottom - frame.top);
-    return SIZE{std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+    return SIZE{innerExtent(record.rect.left, record.rect.right, frame.left, frame.right),
+                innerExtent(record.rect.top, record.rect.bottom, frame.top, frame.bottom)};
 }
 
 std::optional<WindowRecord> findWindow(HWND window) {
@@ -240,9 +240,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     record.parent = parent;
     record.style = style;
     record.exStyle = exStyle;
-    record.rect = RECT{x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
-                       (x == CW_USEDEFAULT ? 0 : x) + (width == CW_USEDEFAULT ? 0 : width),
-                       (y == CW_USEDEFAULT ? 0 : y) + (height == CW_USEDEFAULT ? 0 : height)};
+    const auto orZero = [](int value) { return value == CW_USEDEFAULT ? 0 : value; };
+    record.rect = RECT{orZero(x), orZero(y), tavrin::platform::limitedSum(orZero(x), orZero(width)),
+                       tavrin::platform::limitedSum(orZero(y), orZero(height))};
     record.text = windowName != nullptr ? windowName : "";
     record.menu = menu;
     record.instance = instance;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gdi_bitmap.h"
+#include "platform/window_geometry.h"
 #include "platform/window_manager.h"
 #include "platform/window_placement.h"
 #include "platform/window_surface.h"
@@ -32,6 +33,23 @@ void resizeSurface(WindowRecord& record) {
     }
 }
 
+// Moves and sizes the window's rectangle as SetWindowPos's flags ask; a
+// negative size counts as 0, and an edge beyond the 32-bit range stops at
+// its end.
+void place(WindowRecord& record, int x, int y, int width, int height, UINT flags) {
+    using tavrin::platform::limitedSum;
+    const int64_t oldWidth = int64_t{record.rect.right} - record.rect.left;
+    const int64_t oldHeight = int64_t{record.rect.bottom} - record.rect.top;
+    if ((flags & SWP_NOMOVE) == 0) {
+        record.rect.left = x;
+        record.rect.top = y;
+    }
+    const int64_t newWidth = (flags & SWP_NOSIZE) != 0 ? oldWidth : width;
+    const int64_t newHeight = (flags & SWP_NOSIZE) != 0 ? oldHeight : height;
+    record.rect.right = limitedSum(record.rect.left, std::max<int64_t>(newWidth, 0));
+    record.rect.bottom = limitedSum(record.rect.top, std::max<int64_t>(newHeight, 0));
+}
+
 // Anything whose address lies in this library identifies its module.
 int moduleMarker;
 
@@ -52,11 +70,10 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL /*menu*/, DWORD exStyle) {
     if (rect == nullptr) {
         return FALSE;
     }
+    using tavrin::platform::limitedSum;
     const RECT frame = tavrin::platform::frameOfStyle(style, exStyle);
-    rect->left += frame.left;
-    rect->top += frame.top;
-    rect->right += frame.right;
-    rect->bottom += frame.bottom;
+    *rect = RECT{limitedSum(rect->left, frame.left), limitedSum(rect->top, frame.top),
+                 limitedSum(rect->right, frame.right), limitedSum(rect->bottom, frame.bottom)};
     return TRUE;
 }
 
@@ -118,16 +135,7 @@ BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, in
                   UINT flags) {
     return updateWindow(window,
                         [&](WindowRecord& record) {
-                            const LONG oldWidth = record.rect.right - record.rect.left;
-                            const LONG oldHeight = record.rect.bottom - record.rect.top;
-                            if ((flags & SWP_NOMOVE) == 0) {
-                                record.rect.left = x;
-                                record.rect.top = y;
-                            }
-                            const LONG newWidth = (flags & SWP_NOSIZE) != 0 ? oldWidth : width;
-                            const LONG newHeight = (flags & SWP_NOSIZE) != 0 ? oldHeight : height;
-                            record.rect.right = record.rect.left + std::max<LONG>(newWidth, 0);
-                            record.rect.bottom = record.rect.top + std::max<LONG>(newHeight, 0);
+                            place(record, x, y, width, height, flags);
                             if ((flags & SWP_SHOWWINDOW) != 0) {
                                 record.visible = true;
                             }
@@ -195,7 +203,7 @@ int GetWindowPixels(HWND window, BYTE* buffer, int stride, int bufferSize, int* 
     if (height != nullptr) {
         *height = client.cy;
     }
-    if (buffer == nullptr || stride < client.cx * 3 || bufferSize < 0) {
+    if (buffer == nullptr || stride <= 0 || stride < int64_t{client.cx} * 3 || bufferSize < 0) {
         return 0;
     }
     auto surface = tavrin::platform::makeWindowDrawingSurface(window);
@@ -204,12 +212,14 @@ int GetWindowPixels(HWND window, BYTE* buffer, int stride, int bufferSize, int* 
         return 0;
     }
     // A view narrower than the client area belongs to a window that its
-    // parents clip; its pixels start at the visible part.
+    // parents clip; its pixels start at the visible part. The window may
+    // have grown since its size was read: copy no more than a row holds.
     const int rows = std::min<int>(view.height, bufferSize / stride);
+    const int columns = std::min<int>(view.width, stride / 3);
     for (int row = 0; row < rows; ++row) {
         const uint8_t* source = view.pixels + static_cast<size_t>(row) * view.stride;
         BYTE* destination = buffer + static_cast<size_t>(row) * static_cast<size_t>(stride);
-        for (int column = 0; column < view.width; ++column) {
+        for (int column = 0; column < columns; ++column) {
             std::memcpy(destination + column * 3, source + column * 4, 3);
         }
     }

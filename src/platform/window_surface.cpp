@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pixel_memory.h"
 #include "platform/window_manager.h"
 
 namespace tavrin::platform {
@@ -25,34 +26,47 @@ bool placeInTopLevel(HWND window, ClientPlacement& placement) {
     if (!record) {
         return false;
     }
-    const RECT frame = frameOfStyle(record->style, record->exStyle);
-    LONG clientWidth = record->rect.right - record->rect.left - (frame.right - frame.left);
-    LONG clientHeight = record->rect.bottom - record->rect.top - (frame.bottom - frame.top);
-    placement.clip = RECT{0, 0, std::max<LONG>(clientWidth, 0), std::max<LONG>(clientHeight, 0)};
+    // In 64 bits: a child's place added to its ancestors' can lie anywhere
+    // in twice the 32-bit range before the parents' client areas cut it.
+    const SIZE client = clientSizeOf(*record);
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = client.cx;
+    int64_t bottom = client.cy;
     while ((record->style & WS_CHILD) != 0) {
         // Move into the parent's client coordinates, clipping on the way.
         const RECT ownFrame = frameOfStyle(record->style, record->exStyle);
-        const LONG dx = record->rect.left - ownFrame.left;
-        const LONG dy = record->rect.top - ownFrame.top;
-        placement.clip.left += dx, placement.clip.right += dx;
-        placement.clip.top += dy, placement.clip.bottom += dy;
+        const int64_t dx = int64_t{record->rect.left} - ownFrame.left;
+        const int64_t dy = int64_t{record->rect.top} - ownFrame.top;
+        left += dx, right += dx;
+        top += dy, bottom += dy;
         record = findWindow(record->parent);
         if (!record) {
             return false;
         }
-        const RECT parentFrame = frameOfStyle(record->style, record->exStyle);
-        const LONG parentWidth =
-            record->rect.right - record->rect.left - (parentFrame.right - parentFrame.left);
-        const LONG parentHeight =
-            record->rect.bottom - record->rect.top - (parentFrame.bottom - parentFrame.top);
-        placement.clip.left = std::max<LONG>(placement.clip.left, 0);
-        placement.clip.top = std::max<LONG>(placement.clip.top, 0);
-        placement.clip.right = std::min<LONG>(placement.clip.right, parentWidth);
-        placement.clip.bottom = std::min<LONG>(placement.clip.bottom, parentHeight);
+        const SIZE parentClient = clientSizeOf(*record);
+        left = std::max<int64_t>(left, 0);
+        top = std::max<int64_t>(top, 0);
+        right = std::min<int64_t>(right, parentClient.cx);
+        bottom = std::min<int64_t>(bottom, parentClient.cy);
     }
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    // Within the top-level client area, so within the 32-bit range.
+    placement.clip = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                          static_cast<LONG>(bottom)};
     placement.surface = record->surface;
-    return placement.surface != nullptr && placement.clip.right > placement.clip.left &&
-           placement.clip.bottom > placement.clip.top;
+    return placement.surface != nullptr;
+}
+
+// A window may be given any size, but pixel memory is bounded: a client area
+// larger than it gets an empty surface, and the window shows nothing.
+bool holdsPixels(int width, int height) {
+    return width > 0 && height > 0 &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                   (SurfaceBuffer::kBitsPerPixel / 8) <=
+               kMaxPixelMemory;
 }
 
 class WindowDrawingSurface : public DrawingSurface {
@@ -105,8 +119,8 @@ class WindowDrawingSurface : public DrawingSurface {
 }  // namespace
 
 SurfaceBuffer::SurfaceBuffer(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
+    : width_(holdsPixels(width, height) ? width : 0),
+      height_(holdsPixels(width, height) ? height : 0),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
 std::shared_ptr<DrawingSurface> makeWindowDrawingSurface(HWND window) {

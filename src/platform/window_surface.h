@@ -15,7 +15,8 @@
 
 namespace tavrin::platform {
 
-// 32-bit pixels (B, G, R, unused), rows top first.
+// 32-bit pixels (B, G, R, unused), rows top first. A size whose pixels would
+// not fit in pixel memory gives an empty (0 x 0) buffer.
 class SurfaceBuffer {
   public:
     static constexpr uint16_t kBitsPerPixel = 32;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -208,6 +209,9 @@ TEST_F(PreviewWindowTest, TopLevelWindowIsCentredWithTheSubSampledClientSize) {
         {656, 494, 2, 328, 247},
         {656, 494, 4, 164, 123},
         {4000, 3000, 1, 4000, 3000},  // larger than the screen: placed at 0, 0
+        // The outer size stops at the end of the 32-bit range, so the frame
+        // takes its share from the client area.
+        {INT32_MAX, INT32_MAX, 1, INT32_MAX - 16, INT32_MAX - 39},
     };
     for (const Case& c : cases) {
         PreviewWindow preview;

@@ -18,6 +18,7 @@
 #include "avi_file_checks.h"
 #include "avi_parser.h"
 #include "avi_scratch.h"
+#include "file_size_limit.h"
 #include "fileio/avi_writer.h"
 #include "fileio/recording_loop.h"
 #include "imaging/image_buffer.h"
@@ -30,6 +31,7 @@ using avi_test::expectCompleteAvi;
 using avi_test::ExpectedAvi;
 using avi_test::readFileBytes;
 using avi_test::ScratchDirectory;
+using fileio::testing::FileSizeLimit;
 using imaging::ImageBuffer;
 
 // A camera that produces frames at scripted times on a fake millisecond
@@ -304,6 +306,33 @@ TEST(RecordingLoop, StopsAndFinalisesBeforeTheSizeLimit) {
     EXPECT_TRUE(result.finalised);
     const auto bytes = readFileBytes(path);
     expectFramesInOrder(bytes, expectCompleteAvi(bytes, {4, 2, 3, 26666, 266666}), 4, 2);
+}
+
+// The disk fills during the fourth frame, and the index of the three before
+// it does not fit either: the recording ends with the frames whose index
+// fits, and says how many the file holds.
+TEST(RecordingLoop, ADiskThatFillsEndsWithTheFramesWhoseIndexFits) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("full.avi");
+    // 8 x 4 frames take 104 bytes with their chunk header.
+    AviWriter writer;
+    ASSERT_TRUE(writer.open(path.c_str(), 8, 4));
+    ScriptedCamera camera(8, 4, periodicTimes(1000, 40, 10));
+    RecordingResult result;
+    {
+        FileSizeLimit limit(232 + 3 * 104 + 20);
+        if (!limit.active()) {
+            GTEST_SKIP() << "the file size limit cannot be lowered here";
+        }
+        result = runRecordingLoop(writer, camera.source(), 60000);
+    }
+    EXPECT_EQ(result.end, RecordingEnd::WriteFailed);
+    EXPECT_FALSE(result.finalised);
+    EXPECT_EQ(result.frames, 2u);
+    // The rate is the one measured over the three frames written.
+    EXPECT_EQ(result.measuredRate, 3u * 100000 / 80);
+    const auto bytes = readFileBytes(path);
+    expectFramesInOrder(bytes, expectCompleteAvi(bytes, {8, 4, 2, 26666, 266666}), 8, 4);
 }
 
 TEST(RecordingLoop, FramesWithoutAFittingImageAreSkipped) {

@@ -3,8 +3,6 @@
 #include "fileio/avi_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "avi_file_checks.h"
 #include "avi_parser.h"
 #include "avi_scratch.h"
+#include "file_size_limit.h"
 
 namespace tavrin::fileio {
 namespace {
@@ -25,6 +24,7 @@ using avi_test::ExpectedAvi;
 using avi_test::frameBytesFor;
 using avi_test::readFileBytes;
 using avi_test::ScratchDirectory;
+using fileio::testing::FileSizeLimit;
 
 // Frame k of a test recording: bytes that differ per frame and position.
 std::vector<uint8_t> patternFrame(uint32_t bytes, uint32_t k) {
@@ -231,31 +231,6 @@ TEST(AviWriterLimit, NoFrameIsAcceptedPastTheLimit) {
     }
 }
 
-// Lowers the process's file size limit for the scope, so that writes past
-// it fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
-
-  private:
-    rlimit previous_{};
-    sighandler_t previousHandler_ = SIG_DFL;
-    bool active_ = false;
-};
-
 TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     ScratchDirectory dir;
     const std::string path = dir.file("full.avi");
@@ -289,6 +264,84 @@ TEST(AviWriterWriteFailure, FramesBeforeTheFailureStayPlayable) {
     const auto bytes = readFileBytes(path);
     ASSERT_EQ(bytes.size(), avi_test::expectedLength(frameBytesFor(16, 16), 2));
     expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {16, 16, 2}));
+}
+
+// The disk fills while the index is written. The finished file keeps the
+// frames whose chunks and index entries fit together, and its sizes and
+// counts describe exactly what it holds; with no frame left there is no file.
+TEST(AviWriterWriteFailure, AnIndexWithoutRoomDropsTheLastFrames) {
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        uint32_t frames;  // frames added before the disk is full
+        bool oneMore;     // a further frame that the disk refuses
+        uint32_t spare;   // bytes of room after the last whole frame
+        uint32_t kept;    // frames in the finished file; 0: no file
+    };
+    // 16 x 16 frames take 776 bytes with their chunk header, 1 x 1 frames 12;
+    // the index of n frames takes 8 + 16 x n.
+    const Case cases[] = {
+        {"room for the whole index", 16, 16, 3, false, 8 + 16 * 3, 3},
+        {"one byte short", 16, 16, 3, false, 8 + 16 * 3 - 1, 2},
+        {"no room for the index header", 16, 16, 3, false, 4, 2},
+        {"a refused frame left no room", 16, 16, 3, true, 0, 2},
+        {"small frames: two go", 1, 1, 10, false, 8 + 16 * 10 - 40, 8},
+        {"the only frame goes", 1, 1, 1, false, 0, 0},
+        {"the first frame is refused", 16, 16, 0, true, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        const std::string path = dir.file("index.avi");
+        const uint32_t chunk = frameBytesFor(c.width, c.height) + 8;
+        AviWriter writer;
+        bool finalised = false;
+        {
+            FileSizeLimit limit(232 + c.frames * chunk + c.spare);
+            if (!limit.active()) {
+                GTEST_SKIP() << "the file size limit cannot be lowered here";
+            }
+            ASSERT_TRUE(writer.open(path.c_str(), c.width, c.height));
+            for (uint32_t k = 0; k < c.frames; ++k) {
+                const auto frame = patternFrame(writer.frameSize(), k);
+                ASSERT_EQ(writer.addFrame(frame.data()), AviWriter::FrameResult::Added);
+            }
+            if (c.oneMore) {
+                const auto frame = patternFrame(writer.frameSize(), c.frames);
+                ASSERT_EQ(writer.addFrame(frame.data()), AviWriter::FrameResult::WriteFailed);
+            }
+            finalised = writer.finalise(3000);
+        }
+        // True only for a file that holds every frame added.
+        EXPECT_EQ(finalised, c.kept != 0 && c.kept == c.frames);
+        EXPECT_FALSE(writer.isOpen());
+        if (c.kept == 0) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const auto bytes = readFileBytes(path);
+        expectFramesHoldPatterns(bytes, expectCompleteAvi(bytes, {c.width, c.height, c.kept}));
+    }
+}
+
+// Not even the header fits: open fails and leaves no stub behind.
+TEST(AviWriterWriteFailure, AHeaderWithoutRoomLeavesNoFile) {
+    for (rlim_t room : {rlim_t{0}, rlim_t{100}, rlim_t{231}}) {
+        SCOPED_TRACE(room);
+        ScratchDirectory dir;
+        const std::string path = dir.file("header.avi");
+        AviWriter writer;
+        {
+            FileSizeLimit limit(room);
+            if (!limit.active()) {
+                GTEST_SKIP() << "the file size limit cannot be lowered here";
+            }
+            EXPECT_FALSE(writer.open(path.c_str(), 16, 16));
+        }
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST(AviWriterGuard, OpenIsRefusedWhileARecordingHoldsTheWriter) {

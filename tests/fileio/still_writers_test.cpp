@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "fileio/bmp_writer.h"
 #include "fileio/still_image.h"
 #include "still_file_readers.h"
@@ -274,6 +275,46 @@ TEST_F(StillWriters, FullDiskFailsInEveryFormat) {
         EXPECT_FALSE(saveStillImage("/dev/full", image.get(), type)) << type;
     }
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// A disk without room: with none at all (not even for a header) or with
+// room for part of the file, every format fails, leaves no file behind (no
+// temporary one either), and a file of the same name keeps its contents.
+TEST_F(StillWriters, NoRoomLeavesNoFileAndSparesTheOldOne) {
+    const auto image = randomImage(64, 64, 24, 6);
+    const std::filesystem::path folder = environment_.directory() / "full";
+    const std::string file = (folder / "image").string();
+    for (int32_t type = kStillBmp; type <= kStillTiff; ++type) {
+        for (rlim_t room : {rlim_t{0}, rlim_t{512}}) {
+            for (bool existing : {false, true}) {
+                SCOPED_TRACE("type " + std::to_string(type) + ", room " + std::to_string(room) +
+                             (existing ? ", over an old file" : ", new file"));
+                std::filesystem::remove_all(folder);
+                std::filesystem::create_directory(folder);
+                if (existing) {
+                    writeText(file, "the old picture");
+                }
+                bool saved = true;
+                {
+                    FileSizeLimit limit(room);
+                    if (!limit.active()) {
+                        GTEST_SKIP() << "the file size limit cannot be lowered here";
+                    }
+                    saved = saveStillImage(file.c_str(), image.get(), type);
+                }
+                EXPECT_FALSE(saved);
+                std::vector<std::string> left;
+                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                    left.push_back(entry.path().filename().string());
+                }
+                EXPECT_EQ(left, existing ? std::vector<std::string>{"image"}
+                                         : std::vector<std::string>{});
+                if (existing) {
+                    EXPECT_EQ(readText(file), "the old picture");
+                }
+            }
+        }
+    }
 }
 
 using StillWritersDeathTest = StillWriters;

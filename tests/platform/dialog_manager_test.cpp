@@ -243,6 +243,15 @@ TEST_F(DialogManagerTest, TrackbarKeepsItsPositionInRange) {
         EXPECT_EQ(SendMessageA(trackbar, TBM_GETPOS, 0, 0), 0);
         EXPECT_TRUE(DialogInputSlide(trackbar, 99));
         EXPECT_EQ(seen_.scrolls, std::vector<int>{50});
+        // A key at either end of the 32-bit range stays at that end.
+        SendMessageA(trackbar, TBM_SETRANGEMAX, TRUE, INT32_MAX);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE, INT32_MAX);
+        EXPECT_TRUE(DialogInputKey(trackbar, VK_DOWN));
+        EXPECT_EQ(SendMessageA(trackbar, TBM_GETPOS, 0, 0), INT32_MAX);
+        SendMessageA(trackbar, TBM_SETRANGEMIN, TRUE, INT32_MIN);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE, INT32_MIN);
+        EXPECT_TRUE(DialogInputKey(trackbar, VK_UP));
+        EXPECT_EQ(SendMessageA(trackbar, TBM_GETPOS, 0, 0), INT32_MIN);
         DialogInputKey(dialog, VK_ESCAPE);
     });
 }
@@ -260,6 +269,14 @@ TEST_F(DialogManagerTest, UpDownStepsItsBuddyWithinItsRange) {
         EXPECT_TRUE(DialogInputKey(upDown, VK_UP));
         EXPECT_TRUE(DialogInputKey(upDown, VK_UP));
         EXPECT_EQ(text(dialog, 10), "1000");
+        // A step at either end of the 32-bit range stays at that end.
+        SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(INT32_MIN), INT32_MAX);
+        SendMessageA(upDown, UDM_SETPOS32, 0, INT32_MAX);
+        EXPECT_TRUE(DialogInputKey(upDown, VK_UP));
+        EXPECT_EQ(SendMessageA(upDown, UDM_GETPOS32, 0, 0), INT32_MAX);
+        SendMessageA(upDown, UDM_SETPOS32, 0, INT32_MIN);
+        EXPECT_TRUE(DialogInputKey(upDown, VK_DOWN));
+        EXPECT_EQ(SendMessageA(upDown, UDM_GETPOS32, 0, 0), INT32_MIN);
         // Without UDS_NOTHOUSANDS the number is grouped.
         const HWND grouped = GetDlgItem(dialog, 22);
         SendMessageA(grouped, UDM_SETRANGE32, 0, 5000);

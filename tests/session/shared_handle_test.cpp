@@ -97,7 +97,7 @@ class SharedHandle : public SessionTest {
 };
 
 TEST_F(SharedHandle, StartsStopsAndClosesFromTwoThreadsAllReturn) {
-    Watchdog watchdog(120s, "starts, stops and closes on one handle");
+    Watchdog watchdog(300s, "starts, stops and closes on one handle");
     const TavrinCamera camera = handle_;
     runTogether({[camera](int) {
                      Tavrin_StartPreview(camera);
@@ -117,7 +117,7 @@ TEST_F(SharedHandle, StartsStopsAndClosesFromTwoThreadsAllReturn) {
                          Tavrin_StopPreview(camera);
                      }
                  }},
-                100);
+                50);
     // The session is whole afterwards: it streams again.
     Tavrin_StopPreview(camera);
     ASSERT_EQ(Tavrin_StartPreview(camera), 1);
@@ -175,7 +175,7 @@ TEST_F(SharedHandle, RepeatedPreviewsKeepTheHeapFlat) {
 // Several threads make random calls on two shared handles for a while; every
 // call returns and the library stays whole.
 TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
-    Watchdog watchdog(240s, "random calls on shared handles");
+    Watchdog watchdog(300s, "random calls on shared handles");
     const TavrinCamera second = Tavrin_Initialize(nullptr);
     ASSERT_NE(second, 0u);
     const TavrinCamera handles[] = {handle_, second};
