@@ -1,0 +1,1127 @@
+"""Cameras, their settings, single frames, streams, stills and recordings."""
+
+from __future__ import annotations
+
+import atexit
+import ctypes
+import enum
+import operator
+import os
+import threading
+import time
+import weakref
+from collections import deque
+from dataclasses import dataclass
+from pathlib import Path
+from typing import (
+    Any,
+    Callable,
+    Deque,
+    Dict,
+    List,
+    Optional,
+    Tuple,
+    Union,
+)
+
+import numpy as np
+
+from . import lib as _lib
+from ._receiver import Receiver
+from .errors import ErrorCode, ErrorEvent, StreamTimeout, TavrinError
+from .frames import COLOR_MODES, Frame, FrameLayout
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+SIMULATED_CAMERAS_VARIABLE = "TAVRIN_SIM_CAMERAS"
+# Where a simulated camera is attached, as an attached camera usually is.
+SIMULATED_DRIVE = "2"
+
+# The error queue holds this many codes; reading them all empties it.
+_ERROR_QUEUE_DEPTH = 20
+# Exposure time in microseconds = 13 x (525 - setting).
+_LINE_MICROSECONDS = 13
+_EXPOSURE_LINES = 525
+_LONGEST_RECORDING_MS = 0xFFFFFFFF
+# Beyond a recording's length: the wait for its first frame and for the file
+# to be finished, generous for slow machines.
+_RECORDING_MARGIN_S = 5.0
+_FILE_CHECK_INTERVAL_S = 0.02
+
+
+# ---- Simulated cameras for the process ---------------------------------------
+
+_process_lock = threading.Lock()
+_session_opened = False
+
+
+def _use_simulated(simulated: bool) -> None:
+    """Attaches the simulated camera for this process when asked to.
+
+    The library reads TAVRIN_SIM_CAMERAS once, when the first session of the
+    process looks for cameras; the variable must be set before that.
+    """
+    global _session_opened
+    with _process_lock:
+        if simulated and not os.environ.get(SIMULATED_CAMERAS_VARIABLE):
+            if _session_opened:
+                raise RuntimeError(
+                    "simulated=True must come with the first camera this process opens: "
+                    "the library has already looked for cameras without it. Open the "
+                    "simulated camera first, or set TAVRIN_SIM_CAMERAS=2 before starting Python"
+                )
+            os.environ[SIMULATED_CAMERAS_VARIABLE] = SIMULATED_DRIVE
+        _session_opened = True
+
+
+def _camera_names(dll: ctypes.CDLL, handle: int) -> List[str]:
+    names = _lib.NameList()
+    count = dll.Tavrin_EnumDevice(handle, names)
+    return [names[i].value.decode("utf-8", "replace") for i in range(count)]
+
+
+def list_cameras(*, simulated: bool = False) -> List[str]:
+    """The names of the cameras found, in the order of their indices.
+
+    With ``simulated`` the simulated camera is attached for the process
+    first (see :class:`Camera`).
+    """
+    _use_simulated(simulated)
+    dll = _lib.load()
+    handle = dll.Tavrin_Initialize(None)
+    if not handle:
+        raise TavrinError(ErrorCode.MEMORY, "Tavrin_Initialize", "no camera session could be made")
+    try:
+        return _camera_names(dll, handle)
+    finally:
+        dll.Tavrin_Release(handle)
+
+
+# ---- Records ---------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class CameraInfo:
+    """The camera information record (``Tavrin_GetCameraInfo``)."""
+
+    width: int
+    height: int
+    global_gain_min: int
+    global_gain_max: int
+    color_gain_min: int
+    color_gain_max: int
+    exposure_min: int
+    exposure_max: int
+
+
+@dataclass(frozen=True)
+class StreamStats:
+    """What became of the frames of a stream.
+
+    ``announced``: frames the SDK announced; ``taken``: frames the package
+    copied out of the SDK; ``missed``: announced frames the SDK had already
+    replaced by a newer one when the package came to copy them; ``dropped``:
+    frames taken but discarded, oldest first, because the program did not
+    keep up and the queue was full; ``delivered``: frames the program
+    received.
+    """
+
+    announced: int = 0
+    taken: int = 0
+    missed: int = 0
+    dropped: int = 0
+    delivered: int = 0
+
+
+class AutoIris(enum.IntEnum):
+    """What the automatic iris drives."""
+
+    OFF = 0
+    EXPOSURE = 1
+    GAIN = 2
+
+
+class ImageFormat(enum.IntEnum):
+    """Still-image file types of ``Tavrin_SaveImage``."""
+
+    BMP = 0
+    RAW = 1
+    JPEG_100 = 2
+    JPEG_70 = 3
+    JPEG_20 = 4
+    PNG = 5
+    TIFF = 6
+
+
+_FORMAT_NAMES: Dict[str, ImageFormat] = {
+    "bmp": ImageFormat.BMP,
+    "raw": ImageFormat.RAW,
+    "jpeg": ImageFormat.JPEG_100,
+    "jpg": ImageFormat.JPEG_100,
+    "jpeg100": ImageFormat.JPEG_100,
+    "jpeg70": ImageFormat.JPEG_70,
+    "jpeg20": ImageFormat.JPEG_20,
+    "png": ImageFormat.PNG,
+    "tiff": ImageFormat.TIFF,
+    "tif": ImageFormat.TIFF,
+}
+
+
+def image_format(path: PathLike, format: Union[str, int, None] = None) -> ImageFormat:
+    """The still format for a file: ``format`` when given, else the name's suffix."""
+    if format is None:
+        suffix = Path(os.fspath(path)).suffix.lower().lstrip(".")
+        if suffix not in _FORMAT_NAMES:
+            raise ValueError(
+                f"cannot tell the image format from {os.fspath(path)!r}; name a suffix of "
+                f"{sorted(set(_FORMAT_NAMES))} or pass format="
+            )
+        return _FORMAT_NAMES[suffix]
+    if isinstance(format, str):
+        key = format.lower().lstrip(".").replace("_", "").replace("-", "")
+        if key not in _FORMAT_NAMES:
+            raise ValueError(f"unknown image format {format!r}; use one of {sorted(_FORMAT_NAMES)}")
+        return _FORMAT_NAMES[key]
+    return ImageFormat(format)
+
+
+# ---- Settings ---------------------------------------------------------------
+
+Range = Tuple[int, int]
+
+
+def _checked_int(name: str, value: Any, low: int, high: int) -> int:
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} takes a whole number, not {type(value).__name__}") from None
+    if not low <= number <= high:
+        raise ValueError(f"{name} must be within {low}..{high}, not {number}")
+    return number
+
+
+class _FilterValue:
+    """A setting with an export pair of its own, ``Tavrin_SetX``/``Tavrin_GetX``.
+
+    ``limits`` is the accepted range, or a function of the camera's
+    information record that gives it.
+    """
+
+    def __init__(
+        self,
+        export: str,
+        limits: Union[Range, Callable[[CameraInfo], Range]],
+        doc: str,
+        as_bool: bool = False,
+    ) -> None:
+        self.export = export
+        self.limits = limits
+        self.as_bool = as_bool
+        self.__doc__ = doc
+        self.name = export
+
+    def __set_name__(self, owner: type, name: str) -> None:
+        self.name = name
+
+    def range_for(self, camera: "Camera") -> Range:
+        return self.limits(camera.info) if callable(self.limits) else self.limits
+
+    def __get__(self, camera: Optional["Camera"], owner: type) -> Any:
+        if camera is None:
+            return self
+        value = camera._get("Tavrin_Get" + self.export)
+        return bool(value) if self.as_bool else value
+
+    def __set__(self, camera: "Camera", value: Any) -> None:
+        if self.as_bool:
+            number = 1 if value else 0
+        else:
+            number = _checked_int(self.name, value, *self.range_for(camera))
+        camera._call("Tavrin_Set" + self.export, number)
+
+
+def _global_gain_range(info: CameraInfo) -> Range:
+    return (info.global_gain_min, info.global_gain_max)
+
+
+def _color_gain_range(info: CameraInfo) -> Range:
+    return (info.color_gain_min, info.color_gain_max)
+
+
+def _exposure_range(info: CameraInfo) -> Range:
+    return (info.exposure_min, info.exposure_max)
+
+
+# ---- The camera ----------------------------------------------------------------
+
+_open_cameras: "weakref.WeakSet[Camera]" = weakref.WeakSet()
+
+
+@atexit.register
+def _close_open_cameras() -> None:
+    for camera in list(_open_cameras):
+        camera.close()
+
+
+ErrorCallback = Callable[[ErrorEvent], None]
+
+
+class Camera:
+    """One camera, opened when made and released by :meth:`close`.
+
+    ::
+
+        with tavrin.Camera(simulated=True) as cam:
+            image = cam.snap()
+
+    ``index`` chooses among the cameras :func:`list_cameras` names.
+    ``simulated=True`` attaches the library's simulated camera for the whole
+    process (``TAVRIN_SIM_CAMERAS=2``); the library reads that once, when the
+    first camera session of the process looks for cameras, so it must come
+    with the first camera (or :func:`list_cameras` call) of the process.
+
+    Errors that the SDK posts while the camera is open (during a stream
+    above all) are kept in :attr:`errors` (the newest ``error_history``) and
+    passed to ``on_error``, which is called on the camera's receiver thread
+    and must return promptly.
+
+    Settings are the SDK's: validated against its ranges before each call
+    (``ValueError``, ``TypeError``), and saved by the SDK in the user's
+    settings when the camera is closed. Any failed call raises
+    :class:`TavrinError` with the SDK's code.
+    """
+
+    brightness = _FilterValue("Brightness", (-255, 255), "Brightness, -255..255.")
+    contrast = _FilterValue("Contrast", (-127, 127), "Contrast, -127..127.")
+    hue = _FilterValue("Hue", (-360, 360), "Hue rotation in degrees, -360..360.")
+    saturation = _FilterValue("Saturation", (-255, 255), "Saturation, -255..255.")
+    sharpness = _FilterValue("Sharpness", (0, 30), "Sharpening, 0..30.")
+    gamma = _FilterValue("Gamma", (0, 200), "Gamma, 0..200; 100 is linear.")
+    bayer_mode = _FilterValue("BayerMode", (0, 3), "Phase of the colour filter pattern, 0..3.")
+    bayer_gain_red = _FilterValue("BayerGainRed", (0, 800), "White-balance red gain, percent.")
+    bayer_gain_green = _FilterValue("BayerGainGreen", (0, 800), "White-balance green gain, percent.")
+    bayer_gain_blue = _FilterValue("BayerGainBlue", (0, 800), "White-balance blue gain, percent.")
+    auto_white_balance = _FilterValue(
+        "BayerGainAuto", (0, 1), "Automatic white balance on or off.", as_bool=True
+    )
+    global_gain = _FilterValue(
+        "GlobalGain", _global_gain_range, "Sensor gain, the information record's range (0..1023)."
+    )
+    color_gain_red = _FilterValue(
+        "ColorGainRed", _color_gain_range, "Sensor colour gain; this camera has none."
+    )
+    color_gain_green1 = _FilterValue(
+        "ColorGainGreen1", _color_gain_range, "Sensor colour gain; this camera has none."
+    )
+    color_gain_green2 = _FilterValue(
+        "ColorGainGreen2", _color_gain_range, "Sensor colour gain; this camera has none."
+    )
+    color_gain_blue = _FilterValue(
+        "ColorGainBlue", _color_gain_range, "Sensor colour gain; this camera has none."
+    )
+    exposure = _FilterValue(
+        "ExposureTime",
+        _exposure_range,
+        "Exposure in the sensor's unit (2..524), larger is shorter; reading it takes 120 ms.",
+    )
+    gray_mode = _FilterValue("GrayMode", (0, 2), "Gray mode of the 8-bit output, 0..2.")
+    gray_gain_r = _FilterValue("GrayGainR", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_g1 = _FilterValue("GrayGainG1", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_g2 = _FilterValue("GrayGainG2", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_b = _FilterValue("GrayGainB", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_offset_r = _FilterValue("GrayOffsetR", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_g1 = _FilterValue("GrayOffsetG1", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_g2 = _FilterValue("GrayOffsetG2", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_b = _FilterValue("GrayOffsetB", (-255, 255), "Gray-mode offset, -255..255.")
+
+    # What `settings()` reports, in this order.
+    SETTINGS: Tuple[str, ...] = (
+        "color_mode",
+        "wait_time",
+        "exposure",
+        "exposure_us",
+        "global_gain",
+        "auto_iris",
+        "mirror_v",
+        "mirror_h",
+        "brightness",
+        "contrast",
+        "hue",
+        "saturation",
+        "sharpness",
+        "gamma",
+        "bayer_mode",
+        "auto_white_balance",
+        "bayer_gain_red",
+        "bayer_gain_green",
+        "bayer_gain_blue",
+        "bayer_gain_rgb",
+        "gray_mode",
+        "gray_gain_r",
+        "gray_gain_g1",
+        "gray_gain_g2",
+        "gray_gain_b",
+        "gray_offset_r",
+        "gray_offset_g1",
+        "gray_offset_g2",
+        "gray_offset_b",
+    )
+
+    def __init__(
+        self,
+        index: int = 0,
+        *,
+        simulated: bool = False,
+        on_error: Optional[ErrorCallback] = None,
+        error_history: int = 1000,
+    ) -> None:
+        index = _checked_int("index", index, 0, 2**31 - 1)
+        self._lib = _lib.load()
+        self._handle = 0
+        self._closed = False
+        self._close_lock = threading.Lock()
+        self._call_lock = threading.Lock()
+        self._errors: Deque[ErrorEvent] = deque(maxlen=error_history)
+        self._errors_lock = threading.Lock()
+        self._on_error = on_error
+        self._stream_ref: Optional["weakref.ReferenceType[Stream]"] = None
+        self._last_stats = StreamStats()
+        self._info: Optional[CameraInfo] = None
+        self._index = index
+        _use_simulated(simulated)
+        self._receiver = Receiver(self._record_error)
+        try:
+            self._open(index)
+        except BaseException:
+            self.close()
+            raise
+        _open_cameras.add(self)
+
+    def _open(self, index: int) -> None:
+        dll = self._lib
+        window = self._receiver.window
+        self._handle = self._receiver.call(lambda: dll.Tavrin_Initialize(window))
+        if not self._handle:
+            raise TavrinError(ErrorCode.MEMORY, "Tavrin_Initialize", "no camera session could be made")
+        # What opening queued (for instance 12 on the first run, when the user's
+        # settings are made) was posted to the receiver as well.
+        self._take_queued_codes()
+        count = len(_camera_names(dll, self._handle))
+        if count == 0:
+            raise TavrinError(
+                ErrorCode.SELECT_CAMERA,
+                "Tavrin_Initialize",
+                "no camera found (simulated=True attaches the simulated one)",
+            )
+        if index != 0:
+            self._call("Tavrin_SetDeviceNumber", index)
+
+    # ---- Lifetime ----------------------------------------------------------
+
+    def close(self) -> None:
+        """Stops what the camera runs and releases it; any stream ends.
+
+        May be called from any thread, and more than once.
+        """
+        with self._close_lock:
+            if self._closed:
+                return
+            self._closed = True
+        _open_cameras.discard(self)
+        receiver = getattr(self, "_receiver", None)
+        try:
+            stream = self._active_stream()
+            if stream is not None:
+                stream.close()
+            handle, self._handle = self._handle, 0
+            if handle and receiver is not None:
+                try:
+                    receiver.call(lambda: self._lib.Tavrin_Release(handle))
+                except RuntimeError:
+                    pass  # the receiver had ended: nothing of ours is left to release
+        finally:
+            if receiver is not None:
+                receiver.stop()
+
+    @property
+    def closed(self) -> bool:
+        return self._closed
+
+    def __enter__(self) -> "Camera":
+        return self
+
+    def __exit__(self, *exc_info: Any) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if not getattr(self, "_closed", True):
+            self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self._closed else f"handle {self._handle}"
+        return f"<tavrin.Camera index {self._index}, {state}>"
+
+    @property
+    def handle(self) -> int:
+        """The SDK's camera handle, for calls through :mod:`tavrin.lib`."""
+        self._require_open("handle")
+        return self._handle
+
+    # ---- Calls and their errors ---------------------------------------------
+
+    def _require_open(self, function: str) -> None:
+        if self._closed or not self._handle:
+            raise TavrinError(ErrorCode.NOT_READY, function, "the camera is closed")
+
+    def _take_queued_codes(self) -> Tuple[int, ...]:
+        """Empties the SDK's error queue; its non-zero codes, newest first."""
+        codes = []
+        for _ in range(_ERROR_QUEUE_DEPTH):
+            code = self._lib.Tavrin_GetLastError(self._handle)
+            if code != 0:
+                codes.append(code)
+        return tuple(codes)
+
+    def _run_checked(
+        self, function: str, call: Callable[[], Any], succeeded: Callable[[Any], bool]
+    ) -> Any:
+        """Runs call with the queue emptied first, so that a failure's code is its own.
+
+        Streamed frames queue code 0 on top of a failure's code, so every
+        entry is read, not only the newest.
+        """
+        self._require_open(function)
+        on_receiver = threading.current_thread() is self._receiver.thread
+        lock = _NO_LOCK if on_receiver else self._call_lock
+        with lock:
+            self._take_queued_codes()
+            result = call()
+            if succeeded(result):
+                return result
+            codes = self._take_queued_codes()
+        raise TavrinError(codes[0] if codes else 0, function, queued=codes[1:])
+
+    def _call(self, function: str, *arguments: Any) -> int:
+        export = getattr(self._lib, function)
+        return self._run_checked(
+            function, lambda: export(self._handle, *arguments), lambda result: result == 1
+        )
+
+    def _get(self, function: str, *arguments: Any) -> int:
+        export = getattr(self._lib, function)
+        success = ctypes.c_int32(0)
+
+        def call() -> int:
+            return export(self._handle, *arguments, ctypes.byref(success))
+
+        return self._run_checked(function, call, lambda _: success.value == 1)
+
+    def _on_receiver(self, function: str, export: Callable[[], int]) -> int:
+        """A call that makes or removes the SDK's windows, run on the receiver."""
+        return self._run_checked(
+            function, lambda: self._receiver.call(export), lambda result: result == 1
+        )
+
+    # ---- Errors posted by the SDK ------------------------------------------
+
+    def _record_error(self, event: ErrorEvent) -> None:
+        with self._errors_lock:
+            self._errors.append(event)
+        if self._on_error is not None:
+            self._on_error(event)
+
+    @property
+    def errors(self) -> List[ErrorEvent]:
+        """Errors the SDK posted while the camera was open, oldest first."""
+        with self._errors_lock:
+            return list(self._errors)
+
+    def clear_errors(self) -> None:
+        with self._errors_lock:
+            self._errors.clear()
+
+    # ---- Description -------------------------------------------------------
+
+    @property
+    def index(self) -> int:
+        return self._index
+
+    @property
+    def name(self) -> str:
+        """The camera's name, such as ``Tavrin730QV_01``."""
+        buffer = ctypes.create_string_buffer(_lib.TAVRIN_NAME_CHARS)
+        self._call("Tavrin_GetDeviceName", self._index, buffer, len(buffer))
+        return buffer.value.decode("utf-8", "replace")
+
+    @property
+    def info(self) -> CameraInfo:
+        """The camera information record (sizes and sensor ranges)."""
+        if self._info is None:
+            record = _lib.TavrinCameraInfo()
+            record.RecordSize = ctypes.sizeof(record)
+            self._call("Tavrin_GetCameraInfo", ctypes.byref(record))
+            self._info = CameraInfo(
+                record.ImageWidth,
+                record.ImageHeight,
+                record.GlobalGainMin,
+                record.GlobalGainMax,
+                record.ColorGainMin,
+                record.ColorGainMax,
+                record.ExposureMin,
+                record.ExposureMax,
+            )
+        return self._info
+
+    @property
+    def width(self) -> int:
+        """Frame width in pixels."""
+        self._require_open("Tavrin_Width")
+        return int(self._lib.Tavrin_Width(self._handle))
+
+    @property
+    def height(self) -> int:
+        """Frame height in rows."""
+        self._require_open("Tavrin_Height")
+        return int(self._lib.Tavrin_Height(self._handle))
+
+    def settings(self) -> Dict[str, Any]:
+        """Every setting's current value, by property name."""
+        return {name: getattr(self, name) for name in self.SETTINGS}
+
+    # ---- Settings with exports of their own ----------------------------------
+
+    @property
+    def color_mode(self) -> int:
+        """Bits per pixel of the frames: 8, 16, 24, 32, 48 or 64.
+
+        A change made while streaming applies from the next start.
+        """
+        self._require_open("Tavrin_GetColorMode")
+        return int(self._lib.Tavrin_GetColorMode(self._handle))
+
+    @color_mode.setter
+    def color_mode(self, bits: int) -> None:
+        number = _checked_int("color_mode", bits, 8, 64)
+        if number not in COLOR_MODES:
+            raise ValueError(f"color_mode must be one of {COLOR_MODES}, not {number}")
+        self._call("Tavrin_SetColorMode", number)
+
+    @property
+    def wait_time(self) -> int:
+        """Milliseconds the SDK's capture thread rests between frames.
+
+        0 takes every frame as the camera delivers it; the default 10 limits
+        a stream to about 100 frames per second. :meth:`stream` uses 0 unless
+        told otherwise.
+        """
+        self._require_open("Tavrin_GetWaitTime")
+        return int(self._lib.Tavrin_GetWaitTime(self._handle))
+
+    @wait_time.setter
+    def wait_time(self, milliseconds: int) -> None:
+        self._call("Tavrin_SetWaitTime", _checked_int("wait_time", milliseconds, 0, 2**31 - 1))
+
+    @property
+    def exposure_us(self) -> int:
+        """Exposure time in microseconds, 13 x (525 - exposure).
+
+        Set, it takes the nearest exposure setting the sensor has.
+        """
+        return self._get("Tavrin_GetRealExposureTime")
+
+    @exposure_us.setter
+    def exposure_us(self, microseconds: Union[int, float]) -> None:
+        low, high = _exposure_range(self.info)
+        shortest = _LINE_MICROSECONDS * (_EXPOSURE_LINES - high)
+        longest = _LINE_MICROSECONDS * (_EXPOSURE_LINES - low)
+        if isinstance(microseconds, bool) or not isinstance(microseconds, (int, float)):
+            raise TypeError(f"exposure_us takes a number, not {type(microseconds).__name__}")
+        if not shortest <= microseconds <= longest:
+            raise ValueError(
+                f"exposure_us must be within {shortest}..{longest}, not {microseconds}"
+            )
+        setting = _EXPOSURE_LINES - round(microseconds / _LINE_MICROSECONDS)
+        self._call("Tavrin_SetExposureTime", min(max(setting, low), high))
+
+    @property
+    def bayer_gain_rgb(self) -> Tuple[int, int, int]:
+        """The three white-balance gains' low bytes as (red, green, blue)."""
+        packed = self._get("Tavrin_GetBayerGainRGB")
+        return (packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF)
+
+    @bayer_gain_rgb.setter
+    def bayer_gain_rgb(self, gains: Tuple[int, int, int]) -> None:
+        red, green, blue = (
+            _checked_int(f"bayer_gain_rgb[{i}]", gain, 0, 255) for i, gain in enumerate(gains)
+        )
+        self._call("Tavrin_SetBayerGainRGB", red | green << 8 | blue << 16)
+
+    @property
+    def mirror_v(self) -> bool:
+        """Vertical mirroring (rows upside down)."""
+        self._require_open("Tavrin_GetMirrorV")
+        return bool(self._lib.Tavrin_GetMirrorV(self._handle))
+
+    @mirror_v.setter
+    def mirror_v(self, flag: bool) -> None:
+        # Every SDK call changes the Bayer phase, whether the flag changes or
+        # not: a repeated assignment must not reach it.
+        if bool(flag) != self.mirror_v:
+            self._call("Tavrin_SetMirrorV", 1 if flag else 0)
+
+    @property
+    def mirror_h(self) -> bool:
+        """Horizontal mirroring (columns right to left)."""
+        self._require_open("Tavrin_GetMirrorH")
+        return bool(self._lib.Tavrin_GetMirrorH(self._handle))
+
+    @mirror_h.setter
+    def mirror_h(self, flag: bool) -> None:
+        if bool(flag) != self.mirror_h:
+            self._call("Tavrin_SetMirrorH", 1 if flag else 0)
+
+    @property
+    def auto_iris(self) -> AutoIris:
+        """The automatic iris: off, or driving the exposure or the gain."""
+        return AutoIris(self._get("Tavrin_GetAutoIris"))
+
+    @auto_iris.setter
+    def auto_iris(self, mode: int) -> None:
+        self._call("Tavrin_SetAutoIris", _checked_int("auto_iris", mode, 0, 2))
+
+    # ---- Frames ------------------------------------------------------------
+
+    def _layout(self) -> FrameLayout:
+        return FrameLayout(self.width, self.height, self.color_mode)
+
+    def snap(self, *, rgb: bool = False) -> np.ndarray:
+        """Takes one frame: a new array shaped for the colour mode, rows top first.
+
+        8 bits: ``(h, w)`` uint8 mosaic; 16: ``(h, w)`` uint16; 24: ``(h, w,
+        3)`` uint8 B, G, R; 32: ``(h, w, 4)``; 48 and 64: ``(h, w, 3)`` and
+        ``(h, w, 4)`` uint16. 16-bit samples hold 10-bit values. ``rgb=True``
+        gives R, G, B order. Not while a stream runs.
+        """
+        layout = self._layout()
+        buffer = layout.allocate()
+        self._call("Tavrin_SnapShot", buffer.ctypes.data, layout.nbytes, 1)
+        return layout.array(buffer, rgb)
+
+    def stream(
+        self,
+        *,
+        queue_size: int = 4,
+        rgb: bool = False,
+        timeout: Optional[float] = 5.0,
+        wait_time: Optional[int] = 0,
+    ) -> "Stream":
+        """Starts streaming; iterate over the result for :class:`Frame` objects.
+
+        ::
+
+            for frame in cam.stream():
+                process(frame.image)
+                if done:
+                    break          # the stream stops here
+
+        Frames wait in a queue of ``queue_size``; when the program falls
+        behind, the oldest are dropped (:attr:`stats`). Iteration raises
+        :class:`StreamTimeout` when no frame comes for ``timeout`` seconds,
+        and ends when the stream is closed, the loop is left, or the camera
+        is closed from another thread. ``wait_time`` is the SDK's rest
+        between frames for this stream (0 takes every frame; None keeps the
+        camera's setting).
+        """
+        return Stream(self, queue_size=queue_size, rgb=rgb, timeout=timeout, wait_time=wait_time)
+
+    def _active_stream(self) -> Optional["Stream"]:
+        stream = self._stream_ref() if self._stream_ref is not None else None
+        return stream if stream is not None and not stream.closed else None
+
+    @property
+    def stats(self) -> StreamStats:
+        """Counts of the running stream, or of the last one."""
+        stream = self._active_stream()
+        return stream.stats if stream is not None else self._last_stats
+
+    # ---- Stills and recordings --------------------------------------------------
+
+    def save(self, path: PathLike, format: Union[str, int, None] = None) -> Path:
+        """Saves the latest frame (snapped or streamed) as a still image.
+
+        The format comes from ``format`` (``"png"``, ``"jpeg70"``,
+        :class:`ImageFormat`, ...) or else from the name's suffix (``.bmp``,
+        ``.raw``, ``.jpg``/``.jpeg`` at quality 100, ``.png``, ``.tif``/``.tiff``).
+        """
+        file_type = image_format(path, format)
+        name = os.fsencode(path)
+        try:
+            self._call("Tavrin_SaveImage", name, int(file_type))
+        except TavrinError as error:
+            if error.code == 0:
+                raise TavrinError(0, "Tavrin_SaveImage", f"{os.fsdecode(name)} was not written")
+            raise
+        return Path(os.fsdecode(name))
+
+    def record(
+        self, path: PathLike, seconds: Optional[float] = None, *, show_window: bool = False
+    ) -> Any:
+        """Records an AVI file of 24-bit frames.
+
+        With ``seconds``, records that long, waits until the file is
+        finished, stops the camera and returns the file's path. Without,
+        returns a :class:`Recording` to use with ``with``: the recording runs
+        until the block ends. Not while a stream runs.
+        """
+        if seconds is None:
+            return Recording(self, path, None, show_window)
+        with Recording(self, path, seconds, show_window) as recording:
+            recording.wait()
+        return recording.path
+
+    # ---- Dialogs -------------------------------------------------------------
+
+    def show_format_dialog(self, parent: Optional[int] = None) -> None:
+        """The SDK's size and colour mode dialog, modal on this thread."""
+        if self._active_stream() is not None:
+            raise TavrinError(
+                ErrorCode.NOT_READY,
+                "Tavrin_SetCameraDlg",
+                "close the stream first: the dialog restarts the camera without it",
+            )
+        self._dialog("Tavrin_SetCameraDlg", parent)
+
+    def show_image_dialog(self, parent: Optional[int] = None) -> None:
+        """The SDK's image adjustment and white balance dialog, modal on this thread."""
+        self._dialog("Tavrin_SetImageDlg", parent)
+
+    def show_analog_dialog(self, parent: Optional[int] = None) -> None:
+        """The SDK's gain, exposure and mirroring dialog, modal on this thread."""
+        self._dialog("Tavrin_SetAnalogDlg", parent)
+
+    def _dialog(self, function: str, parent: Optional[int]) -> None:
+        if not display_present():
+            raise RuntimeError(
+                "no display (DISPLAY is not set, or TAVRIN_DISPLAY=off): nobody could answer "
+                "the dialog, and it would wait for ever"
+            )
+        self._require_open(function)
+        export = getattr(self._lib, function)
+        # Modal: held for as long as a person takes, so without the call lock.
+        self._take_queued_codes()
+        if export(self._handle, parent) != 1:
+            codes = self._take_queued_codes()
+            raise TavrinError(codes[0] if codes else 0, function, queued=codes[1:])
+
+
+def display_present() -> bool:
+    """Whether the SDK's windows and dialogs can be shown to a person."""
+    if os.environ.get("TAVRIN_DISPLAY", "").lower() == "off":
+        return False
+    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
+
+
+class _NoLock:
+    def __enter__(self) -> None:
+        return None
+
+    def __exit__(self, *exc_info: Any) -> None:
+        return None
+
+
+_NO_LOCK = _NoLock()
+
+
+# ---- Streams ----------------------------------------------------------------
+
+
+class Stream:
+    """A running stream of frames; made by :meth:`Camera.stream`.
+
+    Frames are announced by the SDK's frame notifications to the camera's
+    receiver thread, which copies each one with ``Tavrin_GetImage`` straight
+    into a new array (the only copy) and puts it in a bounded queue. The
+    SDK's threads only post; nothing they do waits for Python.
+    """
+
+    def __init__(
+        self,
+        camera: Camera,
+        *,
+        queue_size: int,
+        rgb: bool,
+        timeout: Optional[float],
+        wait_time: Optional[int],
+    ) -> None:
+        queue_size = _checked_int("queue_size", queue_size, 1, 2**31 - 1)
+        if timeout is not None and timeout <= 0:
+            raise ValueError("timeout must be positive or None")
+        self._camera = camera
+        self._rgb = rgb
+        self._timeout = timeout
+        self._frames: Deque[Frame] = deque()
+        self._queue_size = queue_size
+        self._ready = threading.Condition()
+        # Open once the SDK has started the stream (see _start).
+        self._closed = True
+        self._counts = [0, 0, 0, 0, 0]  # announced, taken, missed, dropped, delivered
+        self._layouts: Dict[Tuple[int, int, int], FrameLayout] = {}
+        self._spare: Optional[np.ndarray] = None
+        self._restore_wait: Optional[int] = None
+
+        if camera._active_stream() is not None:
+            raise TavrinError(ErrorCode.NOT_READY, "Tavrin_CallBackPreview", "a stream is running")
+        if wait_time is not None:
+            wait = _checked_int("wait_time", wait_time, 0, 2**31 - 1)
+            previous = camera.wait_time
+            if previous != wait:
+                camera.wait_time = wait
+                self._restore_wait = previous
+        receiver = camera._receiver
+        handler = weakref.WeakMethod(self._take_frame)
+
+        def on_frame(address: int, notifications: int) -> None:
+            stream = handler()
+            if stream is not None:
+                stream(address, notifications)
+
+        receiver.set_frame_handler(on_frame)
+        camera._stream_ref = weakref.ref(self)
+        try:
+            camera._on_receiver("Tavrin_CallBackPreview", self._start)
+        except TavrinError as error:
+            self._finish()
+            if error.code == 0:
+                raise TavrinError(
+                    ErrorCode.NOT_READY,
+                    "Tavrin_CallBackPreview",
+                    "the camera is already streaming or recording",
+                ) from None
+            raise
+
+    def _start(self) -> int:
+        """Starts the callback stream (on the receiver thread).
+
+        The SDK's stream with frame notifications also makes a preview
+        window; placed as a zero-size child of the hidden receiver window it
+        is never shown and never drawn. The placement is then put back, so
+        that later previews are top-level windows again.
+        """
+        dll = self._camera._lib
+        handle = self._camera._handle
+        window = self._camera._receiver.window
+        dll.Tavrin_SetPreviewWindow(handle, window, 0, 0, 0, 0)
+        try:
+            started = int(dll.Tavrin_CallBackPreview(handle, window, None, 0, 1))
+            # Set here, before this thread reads the stream's first notification.
+            self._closed = started != 1
+            return started
+        finally:
+            width, height = dll.Tavrin_Width(handle), dll.Tavrin_Height(handle)
+            dll.Tavrin_SetPreviewWindow(handle, None, 0, 0, width, height)
+
+    # ---- The receiver's side ------------------------------------------------
+
+    def _layout(self, width: int, height: int, bits: int) -> FrameLayout:
+        key = (width, height, bits)
+        layout = self._layouts.get(key)
+        if layout is None:
+            layout = self._layouts[key] = FrameLayout(width, height, bits)
+        return layout
+
+    def _take_frame(self, address: int, notifications: int) -> None:
+        """Copies the SDK's newest frame into a new array and queues it."""
+        if self._closed:
+            return
+        record = _lib.TavrinFrameInfo.from_address(address)
+        layout = self._layout(record.width, record.height, record.bitsPerPixel)
+        frame_rate = record.frameRate / 10.0
+        buffer = self._spare
+        if buffer is None or buffer.size != layout.nbytes:
+            buffer = layout.allocate()
+        camera = self._camera
+        copied = camera._lib.Tavrin_GetImage(camera._handle, buffer.ctypes.data, layout.nbytes, 1)
+        counts = self._counts
+        counts[0] += notifications
+        if copied != 1:
+            counts[2] += notifications
+            self._spare = buffer
+            return
+        self._spare = None
+        counts[1] += 1
+        counts[2] += notifications - 1
+        frame = Frame(layout.array(buffer, self._rgb), counts[0] - 1, time.monotonic(), frame_rate)
+        with self._ready:
+            if self._closed:
+                return
+            if len(self._frames) >= self._queue_size:
+                self._frames.popleft()
+                counts[3] += 1
+            self._frames.append(frame)
+            self._ready.notify()
+
+    # ---- The program's side ------------------------------------------------------
+
+    def __iter__(self) -> "Stream":
+        return self
+
+    def __next__(self) -> Frame:
+        with self._ready:
+            deadline = None if self._timeout is None else time.monotonic() + self._timeout
+            while not self._frames and not self._closed:
+                remaining = None if deadline is None else deadline - time.monotonic()
+                if remaining is not None and remaining <= 0:
+                    break
+                self._ready.wait(remaining)
+            if self._frames and not self._closed:
+                self._counts[4] += 1
+                return self._frames.popleft()
+            closed = self._closed
+        if closed:
+            raise StopIteration
+        self.close()
+        raise StreamTimeout(self._timeout or 0.0)
+
+    def read(self) -> Frame:
+        """The next frame; :class:`StopIteration` once the stream has ended."""
+        return next(self)
+
+    @property
+    def stats(self) -> StreamStats:
+        return StreamStats(*self._counts)
+
+    @property
+    def closed(self) -> bool:
+        return self._closed
+
+    def close(self) -> None:
+        """Stops the stream; frames still queued are discarded. Idempotent."""
+        with self._ready:
+            if self._closed:
+                return
+            self._closed = True
+            self._frames.clear()
+            self._ready.notify_all()
+        camera = self._camera
+        try:
+            camera._receiver.call(lambda: camera._lib.Tavrin_Close(camera._handle))
+        except RuntimeError:
+            pass  # the camera was closed meanwhile, which stopped the stream
+        self._finish()
+
+    def _finish(self) -> None:
+        camera = self._camera
+        camera._receiver.set_frame_handler(None)
+        camera._last_stats = self.stats
+        if self._restore_wait is not None and not camera.closed:
+            try:
+                camera.wait_time = self._restore_wait
+            except TavrinError:
+                pass
+            self._restore_wait = None
+
+    def __enter__(self) -> "Stream":
+        return self
+
+    def __exit__(self, *exc_info: Any) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        if not getattr(self, "_closed", True):
+            self.close()
+
+
+# ---- Recordings ----------------------------------------------------------------
+
+
+def _finished_avi_frames(path: str) -> Optional[int]:
+    """The frame count of a finished AVI file, None while it is being written."""
+    try:
+        with open(path, "rb") as file:
+            header = file.read(72)
+            size = os.fstat(file.fileno()).st_size
+    except OSError:
+        return None
+    if len(header) < 72 or header[0:4] != b"RIFF" or header[8:12] != b"AVI ":
+        return None
+    riff_size = int.from_bytes(header[4:8], "little")
+    frames = int.from_bytes(header[48:52], "little")
+    return frames if riff_size + 8 == size and frames > 0 else None
+
+
+class Recording:
+    """An AVI recording; made by :meth:`Camera.record`.
+
+    Starts when entered (``with``) and ends, the file finished, when the block
+    is left, or by itself after ``seconds``. The SDK records 24-bit frames
+    whatever the colour mode.
+    """
+
+    def __init__(
+        self, camera: Camera, path: PathLike, seconds: Optional[float], show_window: bool
+    ) -> None:
+        if seconds is not None and not 0 < seconds * 1000 <= _LONGEST_RECORDING_MS:
+            raise ValueError("seconds must be positive and below 49 days")
+        self._camera = camera
+        self._name = os.fsencode(path)
+        self.path = Path(os.fsdecode(self._name))
+        self.seconds = seconds
+        self._show_window = show_window
+        self._started: Optional[float] = None
+        self.frames: Optional[int] = None
+
+    def start(self) -> "Recording":
+        camera = self._camera
+        if camera._active_stream() is not None:
+            raise TavrinError(ErrorCode.NOT_READY, "Tavrin_Record", "a stream is running")
+        duration = (
+            _LONGEST_RECORDING_MS if self.seconds is None else max(1, round(self.seconds * 1000))
+        )
+        name, show = self._name, 1 if self._show_window else 0
+
+        def record() -> int:
+            return int(camera._lib.Tavrin_Record(camera._handle, name, duration, show))
+
+        try:
+            camera._on_receiver("Tavrin_Record", record)
+        except TavrinError as error:
+            if error.code == 0:
+                raise TavrinError(0, "Tavrin_Record", "the camera is already streaming") from None
+            raise
+        self._started = time.monotonic()
+        return self
+
+    def wait(self) -> bool:
+        """Waits until a timed recording has finished its file; False if it did not."""
+        if self._started is None or self.seconds is None:
+            raise RuntimeError("only a started recording of a given length can be waited for")
+        deadline = self._started + self.seconds + _RECORDING_MARGIN_S
+        path = os.fsdecode(self._name)
+        while time.monotonic() < deadline:
+            if time.monotonic() >= self._started + self.seconds:
+                frames = _finished_avi_frames(path)
+                if frames is not None:
+                    self.frames = frames
+                    return True
+            time.sleep(_FILE_CHECK_INTERVAL_S)
+        return False
+
+    def stop(self) -> None:
+        """Ends the recording and the stream under it; the file is then finished."""
+        if self._started is None:
+            return
+        self._started = None
+        camera = self._camera
+        if not camera.closed:
+            camera._receiver.call(lambda: camera._lib.Tavrin_Close(camera._handle))
+        self.frames = _finished_avi_frames(os.fsdecode(self._name))
+        if self.frames is None:
+            raise TavrinError(
+                ErrorCode.SETTINGS, "Tavrin_Record", f"{self.path} holds no finished recording"
+            )
+
+    def __enter__(self) -> "Recording":
+        return self.start()
+
+    def __exit__(self, *exc_info: Any) -> None:
+        self.stop()
