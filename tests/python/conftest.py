@@ -42,7 +42,14 @@ if not os.environ.get("TAVRIN_LIBRARY"):
 
 @pytest.fixture
 def camera():
-    """The simulated camera at 24 bits per pixel, released after the test."""
+    """The simulated camera with the default settings at 24 bits per pixel.
+
+    The settings a test changes are saved when its camera is released; each
+    test starts from a settings file that is not there, as on a first run.
+    """
+    registry = os.environ["TAVRIN_REGISTRY"]
+    if os.path.exists(registry):
+        os.remove(registry)
     cam = tavrin.Camera(simulated=True)
     cam.color_mode = 24
     yield cam

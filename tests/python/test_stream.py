@@ -61,14 +61,14 @@ def test_slow_program_loses_the_oldest_frames_and_never_holds_up_the_sdk(camera)
     with camera.stream(queue_size=2) as frames:
         first = next(frames)
         before = frames.stats
-        time.sleep(0.4)  # about 58 frame periods
+        time.sleep(0.5)  # about 73 frame periods; half of them is plenty on a busy machine
         during = frames.stats
         following = [next(frames) for _ in range(3)]
     # The SDK went on announcing frames and the package went on taking them.
-    assert during.announced - before.announced > 30
-    assert during.dropped - before.dropped > 20
+    assert during.announced - before.announced > 36
+    assert during.dropped - before.dropped > 30
     # What waited were the newest frames; the next ones follow them.
-    assert following[0].index - first.index > 30
+    assert following[0].index - first.index > 36
     assert following[2].index > following[1].index > following[0].index
     stats = camera.stats
     assert stats.announced == stats.taken + stats.missed
