@@ -724,11 +724,13 @@ class Camera:
                 if done:
                     break          # the stream stops here
 
-        Frames wait in a queue of ``queue_size``; when the program falls
-        behind, the oldest are dropped (:attr:`stats`). Iteration raises
-        :class:`StreamTimeout` when no frame comes for ``timeout`` seconds,
-        and ends when the stream is closed, the loop is left, or the camera
-        is closed from another thread. ``wait_time`` is the SDK's rest
+        A stream that only the loop holds stops when the loop is left; one
+        kept in a variable stops at :meth:`Stream.close` or at the end of its
+        ``with`` block. Frames wait in a queue of ``queue_size``; when the
+        program falls behind, the oldest are dropped (:attr:`stats`).
+        Iteration raises :class:`StreamTimeout` when no frame comes for
+        ``timeout`` seconds, and ends when the stream is closed, also when
+        the camera is closed from another thread. ``wait_time`` is the SDK's rest
         between frames for this stream (0 takes every frame; None keeps the
         camera's setting).
         """
