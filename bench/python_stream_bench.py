@@ -108,7 +108,8 @@ def stream_once(camera, seconds: float, queue_size: int, stamped: bool) -> Dict[
 def copy_microseconds(camera) -> float:
     import numpy as np
 
-    frame = np.zeros(camera.height * ((camera.width * camera.color_mode // 8 + 3) // 4 * 4), np.uint8)
+    stride = (camera.width * camera.color_mode // 8 + 3) // 4 * 4
+    frame = np.zeros(camera.height * stride, np.uint8)
     target = np.empty_like(frame)
     rounds = 200
     started = time.perf_counter()

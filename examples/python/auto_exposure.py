@@ -35,8 +35,11 @@ def main():
                 break
             cam.exposure_us = wanted
         at_limit = cam.exposure_us in (shortest, longest)
-    reason = "the exposure is at its limit (global_gain changes the brightness further)"
-    print(f"did not reach {target:g}: {reason if at_limit else 'too many attempts'}", file=sys.stderr)
+    if at_limit:
+        reason = "the exposure is at its limit (global_gain changes the brightness further)"
+    else:
+        reason = "too many attempts"
+    print(f"did not reach {target:g}: {reason}", file=sys.stderr)
     return 1
 
 

@@ -299,7 +299,9 @@ class Camera:
     gamma = _FilterValue("Gamma", (0, 200), "Gamma, 0..200; 100 is linear.")
     bayer_mode = _FilterValue("BayerMode", (0, 3), "Phase of the colour filter pattern, 0..3.")
     bayer_gain_red = _FilterValue("BayerGainRed", (0, 800), "White-balance red gain, percent.")
-    bayer_gain_green = _FilterValue("BayerGainGreen", (0, 800), "White-balance green gain, percent.")
+    bayer_gain_green = _FilterValue(
+        "BayerGainGreen", (0, 800), "White-balance green gain, percent."
+    )
     bayer_gain_blue = _FilterValue("BayerGainBlue", (0, 800), "White-balance blue gain, percent.")
     auto_white_balance = _FilterValue(
         "BayerGainAuto", (0, 1), "Automatic white balance on or off.", as_bool=True
@@ -402,7 +404,9 @@ class Camera:
         window = self._receiver.window
         self._handle = self._receiver.call(lambda: dll.Tavrin_Initialize(window))
         if not self._handle:
-            raise TavrinError(ErrorCode.MEMORY, "Tavrin_Initialize", "no camera session could be made")
+            raise TavrinError(
+                ErrorCode.MEMORY, "Tavrin_Initialize", "no camera session could be made"
+            )
         # What opening queued (for instance 12 on the first run, when the user's
         # settings are made) was posted to the receiver as well.
         self._take_queued_codes()

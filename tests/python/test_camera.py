@@ -73,8 +73,12 @@ def dialogs_answered_with_escape(monkeypatch):
     lib.SetDialogAutomationHook(lib.DIALOGAUTOMATIONPROC(), None)
 
 
-@pytest.mark.parametrize("dialog", ["show_format_dialog", "show_image_dialog", "show_analog_dialog"])
-def test_dialog_runs_on_the_calling_thread_until_closed(camera, dialogs_answered_with_escape, dialog):
+@pytest.mark.parametrize(
+    "dialog", ["show_format_dialog", "show_image_dialog", "show_analog_dialog"]
+)
+def test_dialog_runs_on_the_calling_thread_until_closed(
+    camera, dialogs_answered_with_escape, dialog
+):
     getattr(camera, dialog)()
     assert dialogs_answered_with_escape
 

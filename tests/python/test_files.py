@@ -31,7 +31,9 @@ def file_kind(path) -> str:
         ("still.img", ImageFormat.BMP, "bmp"),
     ],
 )
-def test_save_takes_the_format_from_the_suffix_or_the_argument(camera, tmp_path, name, format, kind):
+def test_save_takes_the_format_from_the_suffix_or_the_argument(
+    camera, tmp_path, name, format, kind
+):
     camera.snap()
     path = camera.save(tmp_path / name, format=format)
     assert path == tmp_path / name

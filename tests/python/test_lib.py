@@ -125,7 +125,8 @@ def test_records_have_the_compilers_layout(header_dir, tmp_path):
     compiler = shutil.which("cc") or shutil.which("gcc")
     if compiler is None:
         pytest.skip("a C compiler is needed to read the headers' layouts")
-    lines = ['#include <stdio.h>', '#include <stddef.h>', '#include "TavrinSdk.h"', "int main(void) {"]
+    lines = ["#include <stdio.h>", "#include <stddef.h>", '#include "TavrinSdk.h"']
+    lines.append("int main(void) {")
     for record, structure in RECORDS.items():
         lines.append(f'    printf("{record} size %zu\\n", sizeof({record}));')
         for field, _ in structure._fields_:

@@ -77,7 +77,8 @@ def test_exposure_in_microseconds_is_whole_sensor_lines(camera):
 
 def test_packed_white_balance_gains_are_red_green_blue(camera):
     camera.bayer_gain_rgb = (50, 100, 200)
-    assert (camera.bayer_gain_red, camera.bayer_gain_green, camera.bayer_gain_blue) == (50, 100, 200)
+    gains = (camera.bayer_gain_red, camera.bayer_gain_green, camera.bayer_gain_blue)
+    assert gains == (50, 100, 200)
     assert camera.bayer_gain_rgb == (50, 100, 200)
 
 
