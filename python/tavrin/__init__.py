@@ -13,19 +13,12 @@
 The SDK's C interface itself is :mod:`tavrin.lib`.
 """
 
-from .camera import (
-    AutoIris,
-    Camera,
-    CameraInfo,
-    ImageFormat,
-    Recording,
-    Stream,
-    StreamStats,
-    display_present,
-    list_cameras,
-)
+from .camera import Camera, display_present, list_cameras
 from .errors import ErrorCode, ErrorEvent, StreamTimeout, TavrinError
+from .files import ImageFormat, Recording
 from .frames import COLOR_MODES, Frame, FrameLayout
+from .settings import AutoIris, CameraInfo
+from .stream import Stream, StreamStats
 
 __version__ = "1.0.0"
 

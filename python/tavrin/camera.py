@@ -1,37 +1,34 @@
-"""Cameras, their settings, single frames, streams, stills and recordings."""
+"""Cameras: opening and closing, settings, single frames, and the SDK's calls."""
 
 from __future__ import annotations
 
 import atexit
+import contextlib
 import ctypes
-import enum
-import operator
 import os
 import threading
-import time
 import weakref
 from collections import deque
-from dataclasses import dataclass
 from pathlib import Path
-from typing import (
-    Any,
-    Callable,
-    Deque,
-    Dict,
-    List,
-    Optional,
-    Tuple,
-    Union,
-)
+from typing import Any, Callable, Deque, Dict, List, Optional, Tuple, Union
 
 import numpy as np
 
 from . import lib as _lib
 from ._receiver import Receiver
-from .errors import ErrorCode, ErrorEvent, StreamTimeout, TavrinError
-from .frames import COLOR_MODES, Frame, FrameLayout
-
-PathLike = Union[str, "os.PathLike[str]"]
+from .errors import ErrorCode, ErrorEvent, TavrinError
+from .files import PathLike, Recording, image_format
+from .frames import COLOR_MODES, FrameLayout
+from .settings import (
+    AutoIris,
+    CameraInfo,
+    FilterValue,
+    checked_int,
+    color_gain_range,
+    exposure_range,
+    global_gain_range,
+)
+from .stream import Stream, StreamStats
 
 SIMULATED_CAMERAS_VARIABLE = "TAVRIN_SIM_CAMERAS"
 # Where a simulated camera is attached, as an attached camera usually is.
@@ -42,11 +39,6 @@ _ERROR_QUEUE_DEPTH = 20
 # Exposure time in microseconds = 13 x (525 - setting).
 _LINE_MICROSECONDS = 13
 _EXPOSURE_LINES = 525
-_LONGEST_RECORDING_MS = 0xFFFFFFFF
-# Beyond a recording's length: the wait for its first frame and for the file
-# to be finished, generous for slow machines.
-_RECORDING_MARGIN_S = 5.0
-_FILE_CHECK_INTERVAL_S = 0.02
 
 
 # ---- Simulated cameras for the process ---------------------------------------
@@ -97,161 +89,6 @@ def list_cameras(*, simulated: bool = False) -> List[str]:
         dll.Tavrin_Release(handle)
 
 
-# ---- Records ---------------------------------------------------------------
-
-
-@dataclass(frozen=True)
-class CameraInfo:
-    """The camera information record (``Tavrin_GetCameraInfo``)."""
-
-    width: int
-    height: int
-    global_gain_min: int
-    global_gain_max: int
-    color_gain_min: int
-    color_gain_max: int
-    exposure_min: int
-    exposure_max: int
-
-
-@dataclass(frozen=True)
-class StreamStats:
-    """What became of the frames of a stream.
-
-    ``announced``: frames the SDK announced; ``taken``: frames the package
-    copied out of the SDK; ``missed``: announced frames the SDK had already
-    replaced by a newer one when the package came to copy them; ``dropped``:
-    frames taken but discarded, oldest first, because the program did not
-    keep up and the queue was full; ``delivered``: frames the program
-    received.
-    """
-
-    announced: int = 0
-    taken: int = 0
-    missed: int = 0
-    dropped: int = 0
-    delivered: int = 0
-
-
-class AutoIris(enum.IntEnum):
-    """What the automatic iris drives."""
-
-    OFF = 0
-    EXPOSURE = 1
-    GAIN = 2
-
-
-class ImageFormat(enum.IntEnum):
-    """Still-image file types of ``Tavrin_SaveImage``."""
-
-    BMP = 0
-    RAW = 1
-    JPEG_100 = 2
-    JPEG_70 = 3
-    JPEG_20 = 4
-    PNG = 5
-    TIFF = 6
-
-
-_FORMAT_NAMES: Dict[str, ImageFormat] = {
-    "bmp": ImageFormat.BMP,
-    "raw": ImageFormat.RAW,
-    "jpeg": ImageFormat.JPEG_100,
-    "jpg": ImageFormat.JPEG_100,
-    "jpeg100": ImageFormat.JPEG_100,
-    "jpeg70": ImageFormat.JPEG_70,
-    "jpeg20": ImageFormat.JPEG_20,
-    "png": ImageFormat.PNG,
-    "tiff": ImageFormat.TIFF,
-    "tif": ImageFormat.TIFF,
-}
-
-
-def image_format(path: PathLike, format: Union[str, int, None] = None) -> ImageFormat:
-    """The still format for a file: ``format`` when given, else the name's suffix."""
-    if format is None:
-        suffix = Path(os.fspath(path)).suffix.lower().lstrip(".")
-        if suffix not in _FORMAT_NAMES:
-            raise ValueError(
-                f"cannot tell the image format from {os.fspath(path)!r}; name a suffix of "
-                f"{sorted(set(_FORMAT_NAMES))} or pass format="
-            )
-        return _FORMAT_NAMES[suffix]
-    if isinstance(format, str):
-        key = format.lower().lstrip(".").replace("_", "").replace("-", "")
-        if key not in _FORMAT_NAMES:
-            raise ValueError(f"unknown image format {format!r}; use one of {sorted(_FORMAT_NAMES)}")
-        return _FORMAT_NAMES[key]
-    return ImageFormat(format)
-
-
-# ---- Settings ---------------------------------------------------------------
-
-Range = Tuple[int, int]
-
-
-def _checked_int(name: str, value: Any, low: int, high: int) -> int:
-    try:
-        number = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} takes a whole number, not {type(value).__name__}") from None
-    if not low <= number <= high:
-        raise ValueError(f"{name} must be within {low}..{high}, not {number}")
-    return number
-
-
-class _FilterValue:
-    """A setting with an export pair of its own, ``Tavrin_SetX``/``Tavrin_GetX``.
-
-    ``limits`` is the accepted range, or a function of the camera's
-    information record that gives it.
-    """
-
-    def __init__(
-        self,
-        export: str,
-        limits: Union[Range, Callable[[CameraInfo], Range]],
-        doc: str,
-        as_bool: bool = False,
-    ) -> None:
-        self.export = export
-        self.limits = limits
-        self.as_bool = as_bool
-        self.__doc__ = doc
-        self.name = export
-
-    def __set_name__(self, owner: type, name: str) -> None:
-        self.name = name
-
-    def range_for(self, camera: "Camera") -> Range:
-        return self.limits(camera.info) if callable(self.limits) else self.limits
-
-    def __get__(self, camera: Optional["Camera"], owner: type) -> Any:
-        if camera is None:
-            return self
-        value = camera._get("Tavrin_Get" + self.export)
-        return bool(value) if self.as_bool else value
-
-    def __set__(self, camera: "Camera", value: Any) -> None:
-        if self.as_bool:
-            number = 1 if value else 0
-        else:
-            number = _checked_int(self.name, value, *self.range_for(camera))
-        camera._call("Tavrin_Set" + self.export, number)
-
-
-def _global_gain_range(info: CameraInfo) -> Range:
-    return (info.global_gain_min, info.global_gain_max)
-
-
-def _color_gain_range(info: CameraInfo) -> Range:
-    return (info.color_gain_min, info.color_gain_max)
-
-
-def _exposure_range(info: CameraInfo) -> Range:
-    return (info.exposure_min, info.exposure_max)
-
-
 # ---- The camera ----------------------------------------------------------------
 
 _open_cameras: "weakref.WeakSet[Camera]" = weakref.WeakSet()
@@ -291,50 +128,50 @@ class Camera:
     :class:`TavrinError` with the SDK's code.
     """
 
-    brightness = _FilterValue("Brightness", (-255, 255), "Brightness, -255..255.")
-    contrast = _FilterValue("Contrast", (-127, 127), "Contrast, -127..127.")
-    hue = _FilterValue("Hue", (-360, 360), "Hue rotation in degrees, -360..360.")
-    saturation = _FilterValue("Saturation", (-255, 255), "Saturation, -255..255.")
-    sharpness = _FilterValue("Sharpness", (0, 30), "Sharpening, 0..30.")
-    gamma = _FilterValue("Gamma", (0, 200), "Gamma, 0..200; 100 is linear.")
-    bayer_mode = _FilterValue("BayerMode", (0, 3), "Phase of the colour filter pattern, 0..3.")
-    bayer_gain_red = _FilterValue("BayerGainRed", (0, 800), "White-balance red gain, percent.")
-    bayer_gain_green = _FilterValue(
+    brightness = FilterValue("Brightness", (-255, 255), "Brightness, -255..255.")
+    contrast = FilterValue("Contrast", (-127, 127), "Contrast, -127..127.")
+    hue = FilterValue("Hue", (-360, 360), "Hue rotation in degrees, -360..360.")
+    saturation = FilterValue("Saturation", (-255, 255), "Saturation, -255..255.")
+    sharpness = FilterValue("Sharpness", (0, 30), "Sharpening, 0..30.")
+    gamma = FilterValue("Gamma", (0, 200), "Gamma, 0..200; 100 is linear.")
+    bayer_mode = FilterValue("BayerMode", (0, 3), "Phase of the colour filter pattern, 0..3.")
+    bayer_gain_red = FilterValue("BayerGainRed", (0, 800), "White-balance red gain, percent.")
+    bayer_gain_green = FilterValue(
         "BayerGainGreen", (0, 800), "White-balance green gain, percent."
     )
-    bayer_gain_blue = _FilterValue("BayerGainBlue", (0, 800), "White-balance blue gain, percent.")
-    auto_white_balance = _FilterValue(
+    bayer_gain_blue = FilterValue("BayerGainBlue", (0, 800), "White-balance blue gain, percent.")
+    auto_white_balance = FilterValue(
         "BayerGainAuto", (0, 1), "Automatic white balance on or off.", as_bool=True
     )
-    global_gain = _FilterValue(
-        "GlobalGain", _global_gain_range, "Sensor gain, the information record's range (0..1023)."
+    global_gain = FilterValue(
+        "GlobalGain", global_gain_range, "Sensor gain, the information record's range (0..1023)."
     )
-    color_gain_red = _FilterValue(
-        "ColorGainRed", _color_gain_range, "Sensor colour gain; this camera has none."
+    color_gain_red = FilterValue(
+        "ColorGainRed", color_gain_range, "Sensor colour gain; this camera has none."
     )
-    color_gain_green1 = _FilterValue(
-        "ColorGainGreen1", _color_gain_range, "Sensor colour gain; this camera has none."
+    color_gain_green1 = FilterValue(
+        "ColorGainGreen1", color_gain_range, "Sensor colour gain; this camera has none."
     )
-    color_gain_green2 = _FilterValue(
-        "ColorGainGreen2", _color_gain_range, "Sensor colour gain; this camera has none."
+    color_gain_green2 = FilterValue(
+        "ColorGainGreen2", color_gain_range, "Sensor colour gain; this camera has none."
     )
-    color_gain_blue = _FilterValue(
-        "ColorGainBlue", _color_gain_range, "Sensor colour gain; this camera has none."
+    color_gain_blue = FilterValue(
+        "ColorGainBlue", color_gain_range, "Sensor colour gain; this camera has none."
     )
-    exposure = _FilterValue(
+    exposure = FilterValue(
         "ExposureTime",
-        _exposure_range,
+        exposure_range,
         "Exposure in the sensor's unit (2..524), larger is shorter; reading it takes 120 ms.",
     )
-    gray_mode = _FilterValue("GrayMode", (0, 2), "Gray mode of the 8-bit output, 0..2.")
-    gray_gain_r = _FilterValue("GrayGainR", (0, 255), "Gray-mode gain, 1/128 units.")
-    gray_gain_g1 = _FilterValue("GrayGainG1", (0, 255), "Gray-mode gain, 1/128 units.")
-    gray_gain_g2 = _FilterValue("GrayGainG2", (0, 255), "Gray-mode gain, 1/128 units.")
-    gray_gain_b = _FilterValue("GrayGainB", (0, 255), "Gray-mode gain, 1/128 units.")
-    gray_offset_r = _FilterValue("GrayOffsetR", (-255, 255), "Gray-mode offset, -255..255.")
-    gray_offset_g1 = _FilterValue("GrayOffsetG1", (-255, 255), "Gray-mode offset, -255..255.")
-    gray_offset_g2 = _FilterValue("GrayOffsetG2", (-255, 255), "Gray-mode offset, -255..255.")
-    gray_offset_b = _FilterValue("GrayOffsetB", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_mode = FilterValue("GrayMode", (0, 2), "Gray mode of the 8-bit output, 0..2.")
+    gray_gain_r = FilterValue("GrayGainR", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_g1 = FilterValue("GrayGainG1", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_g2 = FilterValue("GrayGainG2", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_gain_b = FilterValue("GrayGainB", (0, 255), "Gray-mode gain, 1/128 units.")
+    gray_offset_r = FilterValue("GrayOffsetR", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_g1 = FilterValue("GrayOffsetG1", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_g2 = FilterValue("GrayOffsetG2", (-255, 255), "Gray-mode offset, -255..255.")
+    gray_offset_b = FilterValue("GrayOffsetB", (-255, 255), "Gray-mode offset, -255..255.")
 
     # What `settings()` reports, in this order.
     SETTINGS: Tuple[str, ...] = (
@@ -377,7 +214,7 @@ class Camera:
         on_error: Optional[ErrorCallback] = None,
         error_history: int = 1000,
     ) -> None:
-        index = _checked_int("index", index, 0, 2**31 - 1)
+        index = checked_int("index", index, 0, 2**31 - 1)
         self._lib = _lib.load()
         self._handle = 0
         self._closed = False
@@ -495,9 +332,10 @@ class Camera:
         entry is read, not only the newest.
         """
         self._require_open(function)
+        # A thread holding the lock may be waiting for the receiver to run a
+        # call for it, so the receiver (an on_error handler) never waits for it.
         on_receiver = threading.current_thread() is self._receiver.thread
-        lock = _NO_LOCK if on_receiver else self._call_lock
-        with lock:
+        with contextlib.nullcontext() if on_receiver else self._call_lock:
             self._take_queued_codes()
             result = call()
             if succeeded(result):
@@ -605,7 +443,7 @@ class Camera:
 
     @color_mode.setter
     def color_mode(self, bits: int) -> None:
-        number = _checked_int("color_mode", bits, 8, 64)
+        number = checked_int("color_mode", bits, 8, 64)
         if number not in COLOR_MODES:
             raise ValueError(f"color_mode must be one of {COLOR_MODES}, not {number}")
         self._call("Tavrin_SetColorMode", number)
@@ -623,7 +461,7 @@ class Camera:
 
     @wait_time.setter
     def wait_time(self, milliseconds: int) -> None:
-        self._call("Tavrin_SetWaitTime", _checked_int("wait_time", milliseconds, 0, 2**31 - 1))
+        self._call("Tavrin_SetWaitTime", checked_int("wait_time", milliseconds, 0, 2**31 - 1))
 
     @property
     def exposure_us(self) -> int:
@@ -635,7 +473,7 @@ class Camera:
 
     @exposure_us.setter
     def exposure_us(self, microseconds: Union[int, float]) -> None:
-        low, high = _exposure_range(self.info)
+        low, high = exposure_range(self.info)
         shortest = _LINE_MICROSECONDS * (_EXPOSURE_LINES - high)
         longest = _LINE_MICROSECONDS * (_EXPOSURE_LINES - low)
         if isinstance(microseconds, bool) or not isinstance(microseconds, (int, float)):
@@ -656,7 +494,7 @@ class Camera:
     @bayer_gain_rgb.setter
     def bayer_gain_rgb(self, gains: Tuple[int, int, int]) -> None:
         red, green, blue = (
-            _checked_int(f"bayer_gain_rgb[{i}]", gain, 0, 255) for i, gain in enumerate(gains)
+            checked_int(f"bayer_gain_rgb[{i}]", gain, 0, 255) for i, gain in enumerate(gains)
         )
         self._call("Tavrin_SetBayerGainRGB", red | green << 8 | blue << 16)
 
@@ -691,7 +529,7 @@ class Camera:
 
     @auto_iris.setter
     def auto_iris(self, mode: int) -> None:
-        self._call("Tavrin_SetAutoIris", _checked_int("auto_iris", mode, 0, 2))
+        self._call("Tavrin_SetAutoIris", checked_int("auto_iris", mode, 0, 2))
 
     # ---- Frames ------------------------------------------------------------
 
@@ -825,309 +663,3 @@ def display_present() -> bool:
     if os.environ.get("TAVRIN_DISPLAY", "").lower() == "off":
         return False
     return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
-
-
-class _NoLock:
-    def __enter__(self) -> None:
-        return None
-
-    def __exit__(self, *exc_info: Any) -> None:
-        return None
-
-
-_NO_LOCK = _NoLock()
-
-
-# ---- Streams ----------------------------------------------------------------
-
-
-class Stream:
-    """A running stream of frames; made by :meth:`Camera.stream`.
-
-    Frames are announced by the SDK's frame notifications to the camera's
-    receiver thread, which copies each one with ``Tavrin_GetImage`` straight
-    into a new array (the only copy) and puts it in a bounded queue. The
-    SDK's threads only post; nothing they do waits for Python.
-    """
-
-    def __init__(
-        self,
-        camera: Camera,
-        *,
-        queue_size: int,
-        rgb: bool,
-        timeout: Optional[float],
-        wait_time: Optional[int],
-    ) -> None:
-        queue_size = _checked_int("queue_size", queue_size, 1, 2**31 - 1)
-        if timeout is not None and timeout <= 0:
-            raise ValueError("timeout must be positive or None")
-        self._camera = camera
-        self._rgb = rgb
-        self._timeout = timeout
-        self._frames: Deque[Frame] = deque()
-        self._queue_size = queue_size
-        self._ready = threading.Condition()
-        # Open once the SDK has started the stream (see _start).
-        self._closed = True
-        self._counts = [0, 0, 0, 0, 0]  # announced, taken, missed, dropped, delivered
-        self._layouts: Dict[Tuple[int, int, int], FrameLayout] = {}
-        self._spare: Optional[np.ndarray] = None
-        self._restore_wait: Optional[int] = None
-
-        if camera._active_stream() is not None:
-            raise TavrinError(ErrorCode.NOT_READY, "Tavrin_CallBackPreview", "a stream is running")
-        if wait_time is not None:
-            wait = _checked_int("wait_time", wait_time, 0, 2**31 - 1)
-            previous = camera.wait_time
-            if previous != wait:
-                camera.wait_time = wait
-                self._restore_wait = previous
-        receiver = camera._receiver
-        handler = weakref.WeakMethod(self._take_frame)
-
-        def on_frame(address: int, notifications: int) -> None:
-            stream = handler()
-            if stream is not None:
-                stream(address, notifications)
-
-        receiver.set_frame_handler(on_frame)
-        camera._stream_ref = weakref.ref(self)
-        try:
-            camera._on_receiver("Tavrin_CallBackPreview", self._start)
-        except TavrinError as error:
-            self._finish()
-            if error.code == 0:
-                raise TavrinError(
-                    ErrorCode.NOT_READY,
-                    "Tavrin_CallBackPreview",
-                    "the camera is already streaming or recording",
-                ) from None
-            raise
-
-    def _start(self) -> int:
-        """Starts the callback stream (on the receiver thread).
-
-        The SDK's stream with frame notifications also makes a preview
-        window; placed as a zero-size child of the hidden receiver window it
-        is never shown and never drawn. The placement is then put back, so
-        that later previews are top-level windows again.
-        """
-        dll = self._camera._lib
-        handle = self._camera._handle
-        window = self._camera._receiver.window
-        dll.Tavrin_SetPreviewWindow(handle, window, 0, 0, 0, 0)
-        try:
-            started = int(dll.Tavrin_CallBackPreview(handle, window, None, 0, 1))
-            # Set here, before this thread reads the stream's first notification.
-            self._closed = started != 1
-            return started
-        finally:
-            width, height = dll.Tavrin_Width(handle), dll.Tavrin_Height(handle)
-            dll.Tavrin_SetPreviewWindow(handle, None, 0, 0, width, height)
-
-    # ---- The receiver's side ------------------------------------------------
-
-    def _layout(self, width: int, height: int, bits: int) -> FrameLayout:
-        key = (width, height, bits)
-        layout = self._layouts.get(key)
-        if layout is None:
-            layout = self._layouts[key] = FrameLayout(width, height, bits)
-        return layout
-
-    def _take_frame(self, address: int, notifications: int) -> None:
-        """Copies the SDK's newest frame into a new array and queues it."""
-        if self._closed:
-            return
-        record = _lib.TavrinFrameInfo.from_address(address)
-        layout = self._layout(record.width, record.height, record.bitsPerPixel)
-        frame_rate = record.frameRate / 10.0
-        buffer = self._spare
-        if buffer is None or buffer.size != layout.nbytes:
-            buffer = layout.allocate()
-        camera = self._camera
-        copied = camera._lib.Tavrin_GetImage(camera._handle, buffer.ctypes.data, layout.nbytes, 1)
-        counts = self._counts
-        counts[0] += notifications
-        if copied != 1:
-            counts[2] += notifications
-            self._spare = buffer
-            return
-        self._spare = None
-        counts[1] += 1
-        counts[2] += notifications - 1
-        frame = Frame(layout.array(buffer, self._rgb), counts[0] - 1, time.monotonic(), frame_rate)
-        with self._ready:
-            if self._closed:
-                return
-            if len(self._frames) >= self._queue_size:
-                self._frames.popleft()
-                counts[3] += 1
-            self._frames.append(frame)
-            self._ready.notify()
-
-    # ---- The program's side ------------------------------------------------------
-
-    def __iter__(self) -> "Stream":
-        return self
-
-    def __next__(self) -> Frame:
-        with self._ready:
-            deadline = None if self._timeout is None else time.monotonic() + self._timeout
-            while not self._frames and not self._closed:
-                remaining = None if deadline is None else deadline - time.monotonic()
-                if remaining is not None and remaining <= 0:
-                    break
-                self._ready.wait(remaining)
-            if self._frames and not self._closed:
-                self._counts[4] += 1
-                return self._frames.popleft()
-            closed = self._closed
-        if closed:
-            raise StopIteration
-        self.close()
-        raise StreamTimeout(self._timeout or 0.0)
-
-    def read(self) -> Frame:
-        """The next frame; :class:`StopIteration` once the stream has ended."""
-        return next(self)
-
-    @property
-    def stats(self) -> StreamStats:
-        return StreamStats(*self._counts)
-
-    @property
-    def closed(self) -> bool:
-        return self._closed
-
-    def close(self) -> None:
-        """Stops the stream; frames still queued are discarded. Idempotent."""
-        with self._ready:
-            if self._closed:
-                return
-            self._closed = True
-            self._frames.clear()
-            self._ready.notify_all()
-        camera = self._camera
-        try:
-            camera._receiver.call(lambda: camera._lib.Tavrin_Close(camera._handle))
-        except RuntimeError:
-            pass  # the camera was closed meanwhile, which stopped the stream
-        self._finish()
-
-    def _finish(self) -> None:
-        camera = self._camera
-        camera._receiver.set_frame_handler(None)
-        camera._last_stats = self.stats
-        if self._restore_wait is not None and not camera.closed:
-            try:
-                camera.wait_time = self._restore_wait
-            except TavrinError:
-                pass
-            self._restore_wait = None
-
-    def __enter__(self) -> "Stream":
-        return self
-
-    def __exit__(self, *exc_info: Any) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        if not getattr(self, "_closed", True):
-            self.close()
-
-
-# ---- Recordings ----------------------------------------------------------------
-
-
-def _finished_avi_frames(path: str) -> Optional[int]:
-    """The frame count of a finished AVI file, None while it is being written."""
-    try:
-        with open(path, "rb") as file:
-            header = file.read(72)
-            size = os.fstat(file.fileno()).st_size
-    except OSError:
-        return None
-    if len(header) < 72 or header[0:4] != b"RIFF" or header[8:12] != b"AVI ":
-        return None
-    riff_size = int.from_bytes(header[4:8], "little")
-    frames = int.from_bytes(header[48:52], "little")
-    return frames if riff_size + 8 == size and frames > 0 else None
-
-
-class Recording:
-    """An AVI recording; made by :meth:`Camera.record`.
-
-    Starts when entered (``with``) and ends, the file finished, when the block
-    is left, or by itself after ``seconds``. The SDK records 24-bit frames
-    whatever the colour mode.
-    """
-
-    def __init__(
-        self, camera: Camera, path: PathLike, seconds: Optional[float], show_window: bool
-    ) -> None:
-        if seconds is not None and not 0 < seconds * 1000 <= _LONGEST_RECORDING_MS:
-            raise ValueError("seconds must be positive and below 49 days")
-        self._camera = camera
-        self._name = os.fsencode(path)
-        self.path = Path(os.fsdecode(self._name))
-        self.seconds = seconds
-        self._show_window = show_window
-        self._started: Optional[float] = None
-        self.frames: Optional[int] = None
-
-    def start(self) -> "Recording":
-        camera = self._camera
-        if camera._active_stream() is not None:
-            raise TavrinError(ErrorCode.NOT_READY, "Tavrin_Record", "a stream is running")
-        duration = (
-            _LONGEST_RECORDING_MS if self.seconds is None else max(1, round(self.seconds * 1000))
-        )
-        name, show = self._name, 1 if self._show_window else 0
-
-        def record() -> int:
-            return int(camera._lib.Tavrin_Record(camera._handle, name, duration, show))
-
-        try:
-            camera._on_receiver("Tavrin_Record", record)
-        except TavrinError as error:
-            if error.code == 0:
-                raise TavrinError(0, "Tavrin_Record", "the camera is already streaming") from None
-            raise
-        self._started = time.monotonic()
-        return self
-
-    def wait(self) -> bool:
-        """Waits until a timed recording has finished its file; False if it did not."""
-        if self._started is None or self.seconds is None:
-            raise RuntimeError("only a started recording of a given length can be waited for")
-        deadline = self._started + self.seconds + _RECORDING_MARGIN_S
-        path = os.fsdecode(self._name)
-        while time.monotonic() < deadline:
-            if time.monotonic() >= self._started + self.seconds:
-                frames = _finished_avi_frames(path)
-                if frames is not None:
-                    self.frames = frames
-                    return True
-            time.sleep(_FILE_CHECK_INTERVAL_S)
-        return False
-
-    def stop(self) -> None:
-        """Ends the recording and the stream under it; the file is then finished."""
-        if self._started is None:
-            return
-        self._started = None
-        camera = self._camera
-        if not camera.closed:
-            camera._receiver.call(lambda: camera._lib.Tavrin_Close(camera._handle))
-        self.frames = _finished_avi_frames(os.fsdecode(self._name))
-        if self.frames is None:
-            raise TavrinError(
-                ErrorCode.SETTINGS, "Tavrin_Record", f"{self.path} holds no finished recording"
-            )
-
-    def __enter__(self) -> "Recording":
-        return self.start()
-
-    def __exit__(self, *exc_info: Any) -> None:
-        self.stop()
