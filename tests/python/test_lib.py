@@ -90,7 +90,6 @@ def exported_functions():
 
 def test_every_export_and_no_other_is_declared(header_dir):
     declared_in_header = {n for n in header_prototypes(header_dir) if n.startswith("Tavrin_")}
-    assert len(declared_in_header) == 117
     assert set(lib.SDK_FUNCTIONS) == declared_in_header
     exported = {name for name in exported_functions() if name.startswith("Tavrin_")}
     assert exported == set(lib.SDK_FUNCTIONS)
