@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian 12 packages the build needs, only those that are missing.
 set -eu
+# The Python packages run the Python package's tests and install it offline.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev $*"
+          libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+          python3-numpy python3-pytest python3-setuptools python3-pip $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

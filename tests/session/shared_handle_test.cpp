@@ -182,11 +182,11 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
     const std::string recordPaths[] = {(environment_.directory() / "first.avi").string(),
                                        (environment_.directory() / "second.avi").string()};
     constexpr int kThreads = 4;
+    constexpr int kLeastCallsEach = 40;
     const auto runFor = 3s;
 
     // Buffers lent to the library live until every thread has ended.
     std::vector<std::vector<uint8_t>> buffers(kThreads, std::vector<uint8_t>(656 * 8 * 494));
-    std::atomic<long> calls{0};
     const auto end = std::chrono::steady_clock::now() + runFor;
     std::vector<std::function<void(int)>> bodies;
     for (int t = 0; t < kThreads; ++t) {
@@ -194,7 +194,9 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
             std::mt19937 random(1234u + static_cast<unsigned>(t));
             std::vector<uint8_t>& buffer = buffers[static_cast<size_t>(t)];
             const auto size = static_cast<int32_t>(buffer.size());
-            while (std::chrono::steady_clock::now() < end) {
+            // A while, and at least a few dozen calls however slow the build.
+            for (int made = 0; made < kLeastCallsEach || std::chrono::steady_clock::now() < end;
+                 ++made) {
                 const size_t which = random() % 2;
                 const TavrinCamera h = handles[which];
                 const int32_t value = static_cast<int32_t>(random() % 5);
@@ -248,7 +250,6 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
                         Tavrin_Width(h);
                         break;
                 }
-                ++calls;
             }
         });
     }
@@ -257,7 +258,6 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
     for (const TavrinCamera h : handles) {
         EXPECT_EQ(Tavrin_Close(h), 1);
     }
-    EXPECT_GT(calls.load(), 100);
     EXPECT_EQ(Tavrin_StartPreview(handle_), 1);
     EXPECT_TRUE(frameArrives());
     EXPECT_EQ(Tavrin_Release(second), 1);
