@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "device/camera_device_730qv.h"
-#include "platform/drive_table.h"
+#include "platform/storage/drive_table.h"
 #include "sim/simulated_camera.h"
 
 namespace {

@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "TavrinSdk.h"
-#include "platform/drive_table.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
+#include "platform/storage/drive_table.h"
 #include "sim/scene.h"
 #include "sim/simulated_camera.h"
 

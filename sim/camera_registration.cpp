@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drive_table.h"
+#include "platform/storage/drive_table.h"
 
 namespace tavrin::sim {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/drive_table.h"
+#include "platform/storage/drive_table.h"
 #include "sim/camera_registration.h"
 
 namespace tavrin::sim {

@@ -73,7 +73,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_device.h"
+#include "platform/storage/block_device.h"
 #include "sim/scene.h"
 #include "sim/sensor_layout.h"
 

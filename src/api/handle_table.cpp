@@ -1,7 +1,7 @@
 #include "api/handle_table.h"
 
-#include "platform/clock.h"
-#include "platform/crt_rand.h"
+#include "platform/core/clock.h"
+#include "platform/core/crt_rand.h"
 
 namespace tavrin::api {
 

@@ -26,8 +26,8 @@
 #include "device/frame_slots.h"
 #include "device/mailbox_sectors.h"
 #include "device/reading_state.h"
-#include "platform/event.h"
-#include "platform/thread.h"
+#include "platform/core/event.h"
+#include "platform/core/thread.h"
 
 namespace tavrin::device {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 namespace tavrin::device {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace tavrin::device {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/file_services.h"
+#include "platform/storage/file_services.h"
 
 namespace tavrin::device {
 

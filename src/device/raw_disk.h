@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
 
 namespace tavrin::device {
 

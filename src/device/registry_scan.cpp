@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace tavrin::device {
 

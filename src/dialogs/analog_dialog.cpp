@@ -9,7 +9,7 @@
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
-#include "platform/window_placement.h"
+#include "platform/core/sdk_module.h"
 #include "settings/parameter_ranges.h"
 
 namespace tavrin::dialogs {

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "dialogs/slider_rows.h"
-#include "platform/dialog_template.h"
-#include "platform/window_placement.h"
+#include "platform/core/sdk_module.h"
+#include "platform/dialog_manager/dialog_template.h"
 
 namespace tavrin::dialogs {
 

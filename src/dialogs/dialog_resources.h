@@ -2,7 +2,7 @@
 // kept in the SDK's module, and the ids of their controls.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
 
 namespace tavrin::dialogs {
 

@@ -8,7 +8,7 @@
 #include "dialogs/dialog_resources.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/settings_dialogs.h"
-#include "platform/window_placement.h"
+#include "platform/core/sdk_module.h"
 #include "settings/settings_store.h"
 
 namespace tavrin::dialogs {

@@ -10,7 +10,7 @@
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
-#include "platform/window_placement.h"
+#include "platform/core/sdk_module.h"
 
 namespace tavrin::dialogs {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
 
 namespace tavrin::dialogs {
 

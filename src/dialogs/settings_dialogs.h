@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "dialogs/dialog_host.h"
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
 
 namespace tavrin::dialogs {
 

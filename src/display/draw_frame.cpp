@@ -1,7 +1,8 @@
 #include "display/draw_frame.h"
 
 #include "imaging/colour_mode.h"
-#include "platform/gdi_bitmap.h"
+#include "platform/gdi/gdi_bitmap.h"
+#include "platform/gdi/gdi_blit.h"
 
 namespace tavrin::display {
 

@@ -3,7 +3,7 @@
 
 #include "display/nearest_scaler.h"
 #include "imaging/image_set.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace tavrin::display {
 

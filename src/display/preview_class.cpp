@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/crt_rand.h"
-#include "platform/stock_objects.h"
+#include "platform/core/clock.h"
+#include "platform/core/crt_rand.h"
+#include "platform/gdi/stock_objects.h"
 
 namespace tavrin::display {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "display/preview_class.h"
-#include "platform/window_geometry.h"
-#include "platform/window_placement.h"
+#include "platform/windows/window_device_context.h"
+#include "platform/windows/window_geometry.h"
 
 namespace tavrin::display {
 

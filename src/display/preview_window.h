@@ -20,8 +20,8 @@
 #include "display/draw_frame.h"
 #include "display/nearest_scaler.h"
 #include "imaging/image_set.h"
-#include "platform/gdi_types.h"
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace tavrin::display {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "fileio/output_file.h"
-#include "platform/file_services.h"
+#include "platform/storage/file_services.h"
 
 namespace tavrin::fileio {
 

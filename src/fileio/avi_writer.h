@@ -48,7 +48,7 @@
 #include <vector>
 
 #include "fileio/avi_frame.h"
-#include "platform/win_types.h"
+#include "platform/core/win_types.h"
 
 namespace tavrin::fileio {
 

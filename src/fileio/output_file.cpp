@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/file_services.h"
+#include "platform/storage/file_services.h"
 
 namespace tavrin::fileio {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fileio/avi_frame.h"
-#include "platform/clock.h"
-#include "platform/thread.h"
+#include "platform/core/clock.h"
+#include "platform/core/thread.h"
 
 namespace tavrin::fileio {
 

@@ -5,7 +5,7 @@
 #include "fileio/png_writer.h"
 #include "fileio/raw_writer.h"
 #include "fileio/tiff_writer.h"
-#include "platform/replacement_file.h"
+#include "platform/storage/replacement_file.h"
 
 namespace tavrin::fileio {
 

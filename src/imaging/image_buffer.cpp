@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/gdi_bitmap.h"
+#include "platform/gdi/gdi_bitmap.h"
+#include "platform/gdi/gdi_blit.h"
 
 namespace tavrin::imaging {
 

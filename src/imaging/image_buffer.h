@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "imaging/pixel_routine.h"
-#include "platform/gdi_types.h"
-#include "platform/pixel_memory.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/gdi/pixel_memory.h"
 
 namespace tavrin::imaging {
 

@@ -6,7 +6,7 @@
 
 #include "dialogs/settings_dialogs.h"
 #include "imaging/colour_mode.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "session/camera_session.h"
 #include "session/frame_cutter.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device/camera_identity.h"
-#include "platform/text_conversion.h"
+#include "platform/core/text_conversion.h"
 #include "session/camera_session.h"
 
 namespace tavrin::session {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "session/settings_binding.h"
 #include "settings/settings_store.h"
 

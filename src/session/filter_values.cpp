@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 #include "settings/parameter_ranges.h"
 
 namespace tavrin::session {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fileio/recording_loop.h"
-#include "platform/text_conversion.h"
+#include "platform/core/text_conversion.h"
 #include "session/camera_session.h"
 
 namespace tavrin::session {

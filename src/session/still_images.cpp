@@ -3,7 +3,7 @@
 
 #include "fileio/still_image.h"
 #include "imaging/image_buffer.h"
-#include "platform/text_conversion.h"
+#include "platform/core/text_conversion.h"
 #include "session/camera_session.h"
 
 namespace tavrin::session {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace tavrin::settings {
 

@@ -9,7 +9,7 @@
 
 #include "TavrinSdk.h"
 #include "api/handle_table.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "device/camera_identity.h"
 #include "device/fake_disk.h"
 #include "device/registry_scan.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace tavrin::device {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "device/mailbox_sectors.h"
-#include "platform/block_device.h"
-#include "platform/drive_table.h"
+#include "platform/storage/block_device.h"
+#include "platform/storage/drive_table.h"
 
 namespace tavrin::device::testing {
 

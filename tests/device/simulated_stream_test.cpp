@@ -7,7 +7,7 @@
 
 #include "device/camera_device_730qv.h"
 #include "device/fake_disk.h"
-#include "platform/drive_table.h"
+#include "platform/storage/drive_table.h"
 #include "sim/scene.h"
 #include "sim/simulated_camera.h"
 

@@ -1,7 +1,5 @@
 // Keeps the device tests away from the user's registry file: the settings
 // root of this test program lives in a temporary file.
-#include "device/private_registry.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +7,6 @@
 #include <string>
 
 #include <unistd.h>
-
-#include "platform/registry.h"
 
 namespace {
 
@@ -35,14 +31,3 @@ class PrivateRegistry : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new PrivateRegistry);
 
 }  // namespace
-
-namespace tavrin::device::testing {
-
-void startWithEmptyUserRegistry() {
-    platform::flushUserRegistry();
-    std::error_code ignored;
-    std::filesystem::remove(platform::userRegistryPath(), ignored);
-    platform::reloadUserRegistry();
-}
-
-}  // namespace tavrin::device::testing

@@ -14,7 +14,7 @@
 #include "TavrinPlatform.h"
 #include "device/camera_device_730qv.h"
 #include "dialogs/dialog_host.h"
-#include "platform/window_manager.h"
+#include "platform/windows/window_manager.h"
 #include "session/camera_controls.h"
 #include "sim/simulated_camera.h"
 #include "support/isolated_environment.h"

@@ -18,8 +18,8 @@
 
 #include "display/preview_class.h"
 #include "imaging/colour_mode.h"
-#include "platform/stock_objects.h"
-#include "platform/window_manager.h"
+#include "platform/gdi/stock_objects.h"
+#include "platform/windows/window_manager.h"
 #include "scaling_reference.h"
 
 namespace tavrin::display {

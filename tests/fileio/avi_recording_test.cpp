@@ -18,11 +18,11 @@
 #include "avi_file_checks.h"
 #include "avi_parser.h"
 #include "avi_scratch.h"
-#include "file_size_limit.h"
 #include "fileio/avi_writer.h"
+#include "fileio/file_size_limit.h"
 #include "fileio/recording_loop.h"
 #include "imaging/image_buffer.h"
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 namespace tavrin::fileio {
 namespace {

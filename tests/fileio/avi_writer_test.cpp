@@ -14,7 +14,7 @@
 #include "avi_file_checks.h"
 #include "avi_parser.h"
 #include "avi_scratch.h"
-#include "file_size_limit.h"
+#include "fileio/file_size_limit.h"
 
 namespace tavrin::fileio {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "imaging/image_buffer.h"
-#include "still_file_readers.h"
+#include "support/still_file_readers.h"
 
 namespace tavrin::fileio::testing {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
 #include "fileio/bmp_writer.h"
+#include "fileio/file_size_limit.h"
 #include "fileio/still_image.h"
-#include "still_file_readers.h"
-#include "still_test_images.h"
+#include "fileio/still_test_images.h"
 #include "support/isolated_environment.h"
+#include "support/still_file_readers.h"
 
 namespace tavrin::fileio::testing {
 namespace {

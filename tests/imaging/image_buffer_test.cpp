@@ -8,7 +8,7 @@
 
 #include "imaging/colour_mode.h"
 #include "imaging/image_set.h"
-#include "platform/gdi_bitmap.h"
+#include "platform/gdi/gdi_bitmap.h"
 
 namespace tavrin::imaging {
 namespace {

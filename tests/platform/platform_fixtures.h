@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_device.h"
+#include "platform/storage/block_device.h"
 
 namespace tavrin::platform::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/handle_table.h"
-#include "session_fixture.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "api/handle_table.h"
-#include "platform/window_manager.h"
-#include "session_fixture.h"
+#include "platform/windows/window_manager.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

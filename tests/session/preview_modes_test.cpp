@@ -8,7 +8,7 @@
 
 #include "api/handle_table.h"
 #include "session/frame_info.h"
-#include "session_fixture.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/handle_table.h"
-#include "session_fixture.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "api/handle_table.h"
 #include "fileio/avi_parser.h"
-#include "platform/thread.h"
-#include "session_fixture.h"
+#include "platform/core/thread.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

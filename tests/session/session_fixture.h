@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TavrinSdk.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "sim/simulated_camera.h"
 #include "support/isolated_environment.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "api/handle_table.h"
-#include "platform/registry.h"
-#include "platform/thread.h"
-#include "session_fixture.h"
+#include "platform/core/thread.h"
+#include "platform/registry/registry.h"
+#include "session/session_fixture.h"
 #include "sim/sensor_layout.h"
 
 namespace tavrin::testing {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/registry.h"
-#include "session_fixture.h"
+#include "platform/registry/registry.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

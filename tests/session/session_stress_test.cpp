@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/camera_device_730qv.h"
-#include "session_fixture.h"
+#include "session/session_fixture.h"
 
 namespace tavrin::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "device/camera_device_730qv.h"
-#include "session_fixture.h"
+#include "session/session_fixture.h"
 #include "support/heap_figures.h"
 
 namespace tavrin::testing {

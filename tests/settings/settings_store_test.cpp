@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace tavrin::settings {
 namespace {

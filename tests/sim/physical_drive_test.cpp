@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_table.h"
-#include "platform/file_services.h"
+#include "platform/storage/drive_table.h"
+#include "platform/storage/file_services.h"
 #include "sim/camera_registration.h"
 #include "sim/mailbox_io.h"
 #include "sim/simulated_camera.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/drive_table.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
+#include "platform/storage/drive_table.h"
 
 namespace {
 

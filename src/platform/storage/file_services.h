@@ -1,0 +1,46 @@
+// File services: one file position per handle, absolute seeks, whole
+// transfers. "\\.\PhysicalDrive%d" opens a drive of the drive table (a host
+// disk or a simulated camera); any other name opens an ordinary file.
+//
+// - Handles are numbers from a table, never pointers: a closed, stale or
+//   made-up handle makes every function fail. CloseHandle closes files only.
+// - Each handle has its own position; calls on one handle are serialised and
+//   different handles may be used from different threads at once.
+// - A drive opens only with OPEN_EXISTING. Its transfers are whole: a read or
+//   write that fails, or passes the end of the disk, reports failure with 0
+//   bytes counted and leaves the position where it was.
+// - An ordinary file follows the creation dispositions; a read at its end
+//   succeeds with fewer bytes (0 at the end). Share modes are not enforced.
+// - SetFilePointer without a high part refuses positions that do not fit
+//   below INVALID_SET_FILE_POINTER; a refused seek leaves the position.
+// - ReadFile and WriteFile set *bytesRead / *bytesWritten to the bytes
+//   transferred; overlapped transfers are not supported and fail.
+#pragma once
+
+#include "platform/core/win_types.h"
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPVOID securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPVOID overlapped);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+               LPVOID overlapped);
+// Makes the handle's position the end of an ordinary file opened for
+// writing, cutting what lies beyond; fails on a drive.
+BOOL SetEndOfFile(HANDLE file);
+BOOL CloseHandle(HANDLE object);

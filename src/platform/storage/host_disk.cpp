@@ -1,0 +1,272 @@
+#include "platform/storage/host_disk.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace tavrin::platform {
+
+namespace {
+
+constexpr size_t kMemoryAlignment = 4096;
+constexpr size_t kFileAlignment = 4096;
+constexpr size_t kMinimumSector = 512;
+constexpr uint64_t kLargestOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+// Reads until length bytes arrived or the end of the file; the count read,
+// or -1 with errno set.
+ssize_t readFully(int fd, uint8_t* buffer, size_t length, uint64_t offset) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Writes all length bytes; false (errno set, 0 for a device that took no
+// more) when any byte could not be written.
+bool writeFully(int fd, const uint8_t* buffer, size_t length, uint64_t offset) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pwrite(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool rangeFits(uint64_t offset, size_t length) {
+    return offset <= kLargestOffset && length <= kLargestOffset - offset;
+}
+
+}  // namespace
+
+void HostDisk::FreeDeleter::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+std::shared_ptr<HostDisk> HostDisk::open(const std::string& path, bool writable,
+                                         std::string enumerationName) {
+    const int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    bool direct = true;
+    int fd = ::open(path.c_str(), flags | O_DIRECT);
+    if (fd < 0 && errno == EINVAL) {
+        // The file system does not do direct I/O (ramfs, some FUSE mounts).
+        direct = false;
+        fd = ::open(path.c_str(), flags);
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !(S_ISBLK(info.st_mode) || S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return nullptr;
+    }
+    const bool blockDevice = S_ISBLK(info.st_mode);
+    size_t alignment = kFileAlignment;
+    if (blockDevice) {
+        int sector = 0;
+        alignment = kMinimumSector;
+        if (::ioctl(fd, BLKSSZGET, &sector) == 0 && sector > 0 &&
+            static_cast<size_t>(sector) <= kMemoryAlignment * 16 && (sector & (sector - 1)) == 0) {
+            alignment = std::max(alignment, static_cast<size_t>(sector));
+        }
+    }
+    return std::shared_ptr<HostDisk>(
+        new HostDisk(path, fd, direct, blockDevice, alignment, std::move(enumerationName)));
+}
+
+HostDisk::HostDisk(std::string path, int fd, bool direct, bool blockDevice, size_t alignment,
+                   std::string enumerationName)
+    : path_(std::move(path)),
+      enumerationName_(std::move(enumerationName)),
+      blockDevice_(blockDevice),
+      alignment_(alignment),
+      fd_(fd),
+      direct_(direct) {}
+
+HostDisk::~HostDisk() {
+    ::close(fd_);
+}
+
+bool HostDisk::usesDirectIo() const {
+    std::lock_guard lock(mutex_);
+    return direct_;
+}
+
+std::optional<uint64_t> HostDisk::size() const {
+    std::lock_guard lock(mutex_);
+    if (blockDevice_) {
+        uint64_t bytes = 0;
+        if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+uint8_t* HostDisk::bounce(size_t length) {
+    if (length > bounceSize_) {
+        const size_t rounded =
+            (length + kMemoryAlignment - 1) / kMemoryAlignment * kMemoryAlignment;
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, std::max(kMemoryAlignment, alignment_), rounded) != 0) {
+            return nullptr;
+        }
+        bounce_.reset(static_cast<uint8_t*>(memory));
+        bounceSize_ = rounded;
+    }
+    return bounce_.get();
+}
+
+bool HostDisk::fallBackToBuffered() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) {
+        return false;
+    }
+    direct_ = false;
+    return true;
+}
+
+bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
+    if (length == 0) {
+        return true;
+    }
+    if (buffer == nullptr || !rangeFits(offset, length)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return readLocked(offset, buffer, length);
+}
+
+bool HostDisk::write(uint64_t offset, const void* buffer, size_t length) {
+    if (length == 0) {
+        return true;
+    }
+    if (buffer == nullptr || !rangeFits(offset, length)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return writeLocked(offset, buffer, length);
+}
+
+// Reads the aligned blocks [start, start + span) into blocks; true when at
+// least needed bytes arrived. A direct read that the file system refuses
+// switches the disk to buffered I/O and is tried again.
+bool HostDisk::readBlocks(uint64_t start, uint8_t* blocks, size_t span, uint64_t needed) {
+    ssize_t n = readFully(fd_, blocks, span, start);
+    if (n < 0 && errno == EINVAL && direct_ && fallBackToBuffered()) {
+        n = readFully(fd_, blocks, span, start);
+    }
+    return n >= 0 && static_cast<uint64_t>(n) >= needed;
+}
+
+bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (!direct_) {
+        ssize_t n = readFully(fd_, out, length, offset);
+        return n >= 0 && static_cast<size_t>(n) == length;
+    }
+    const uint64_t start = offset / alignment_ * alignment_;
+    const uint64_t end = offset + length;
+    const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
+    const size_t span = static_cast<size_t>(alignedEnd - start);
+    uint8_t* blocks = bounce(span);
+    if (blocks == nullptr || !readBlocks(start, blocks, span, end - start)) {
+        return false;
+    }
+    std::memcpy(out, blocks + (offset - start), length);
+    return true;
+}
+
+bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    const uint64_t end = offset + length;
+    std::optional<uint64_t> fileSize;
+    if (!blockDevice_) {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            return false;
+        }
+        fileSize = static_cast<uint64_t>(info.st_size);
+    }
+    if (!direct_) {
+        return writeFully(fd_, in, length, offset);
+    }
+    const uint64_t start = offset / alignment_ * alignment_;
+    const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
+    const size_t span = static_cast<size_t>(alignedEnd - start);
+    uint8_t* blocks = bounce(span);
+    if (blocks == nullptr) {
+        return false;
+    }
+    // A write that does not cover whole blocks keeps the bytes around it:
+    // the first and last block are read first (zeros past the end of a file).
+    auto keepBlock = [&](uint64_t blockStart) {
+        uint8_t* block = blocks + (blockStart - start);
+        ssize_t n = readFully(fd_, block, alignment_, blockStart);
+        if (n < 0 && errno == EINVAL && direct_ && fallBackToBuffered()) {
+            return false;
+        }
+        if (n < 0) {
+            return false;
+        }
+        std::memset(block + n, 0, alignment_ - static_cast<size_t>(n));
+        return true;
+    };
+    const bool headPartial = offset != start;
+    const bool tailPartial = end != alignedEnd;
+    if ((headPartial && !keepBlock(start)) ||
+        (tailPartial && !(headPartial && alignedEnd - alignment_ == start) &&
+         !keepBlock(alignedEnd - alignment_))) {
+        return !direct_ && writeFully(fd_, in, length, offset);
+    }
+    std::memcpy(blocks + (offset - start), in, length);
+    if (!writeFully(fd_, blocks, span, start)) {
+        if (errno == EINVAL && direct_ && fallBackToBuffered()) {
+            return writeFully(fd_, in, length, offset);
+        }
+        return false;
+    }
+    // Whole blocks written past the end of an image file leave it no longer
+    // than the caller's data asks for.
+    if (fileSize && alignedEnd > *fileSize && end < alignedEnd) {
+        return ::ftruncate(fd_, static_cast<off_t>(std::max(*fileSize, end))) == 0;
+    }
+    return true;
+}
+
+}  // namespace tavrin::platform

@@ -1,0 +1,181 @@
+// Window surfaces: what is drawn into a window's device context is what its
+// pixels read back, with child windows drawing into their parent's picture.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/win_types.h"
+#include "platform/gdi/gdi_bitmap.h"
+#include "platform/gdi/gdi_blit.h"
+#include "platform/windows/window_device_context.h"
+
+namespace {
+
+using tavrin::platform::GetDC;
+using tavrin::platform::ReleaseDC;
+
+LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+constexpr DWORD kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+
+class WindowDrawing : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = plainProcedure;
+        windowClass.lpszClassName = "WindowDrawingTest";
+        RegisterClassExA(&windowClass);
+    }
+    void TearDown() override {
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+            DestroyWindow(*it);
+        }
+    }
+
+    // A top-level window whose client area is width x height.
+    HWND topLevel(int width, int height) {
+        RECT rect{0, 0, width, height};
+        AdjustWindowRectEx(&rect, kTopLevelStyle, FALSE, 0);
+        return keep(CreateWindowExA(0, "WindowDrawingTest", "", kTopLevelStyle, 0, 0,
+                                    rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                    nullptr, nullptr, nullptr));
+    }
+    HWND child(HWND parent, int x, int y, int width, int height) {
+        return keep(CreateWindowExA(0, "WindowDrawingTest", "", kChildStyle, x, y, width, height,
+                                    parent, nullptr, nullptr, nullptr));
+    }
+    HWND keep(HWND window) {
+        EXPECT_NE(window, nullptr);
+        windows_.push_back(window);
+        return window;
+    }
+
+    // Fills the client area of window with one B, G, R colour through a
+    // 24-bit bitmap and BitBlt.
+    static void paint(HWND window, int width, int height, BYTE blue, BYTE green, BYTE red) {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{40, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        const int stride = (width * 3 + 3) & ~3;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                BYTE* pixel = static_cast<BYTE*>(bits) + row * stride + column * 3;
+                pixel[0] = blue, pixel[1] = green, pixel[2] = red;
+            }
+        }
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HDC target = GetDC(window);
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY));
+        ReleaseDC(window, target);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+    }
+
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<BYTE> pixels;
+        const BYTE* at(int x, int y) const {
+            return &pixels[static_cast<size_t>(y * width + x) * 3];
+        }
+    };
+    static Picture read(HWND window) {
+        Picture picture;
+        GetWindowPixels(window, nullptr, 0, 0, &picture.width, &picture.height);
+        picture.pixels.resize(static_cast<size_t>(picture.width * picture.height * 3));
+        GetWindowPixels(window, picture.pixels.data(), picture.width * 3,
+                        static_cast<int>(picture.pixels.size()), nullptr, nullptr);
+        return picture;
+    }
+
+  private:
+    std::vector<HWND> windows_;
+};
+
+TEST_F(WindowDrawing, TopLevelClientAreaHasTheAdjustedSize) {
+    const HWND window = topLevel(656, 494);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 656);
+    EXPECT_EQ(client.bottom, 494);
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 656);
+    EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 494);
+}
+
+TEST_F(WindowDrawing, ChildDrawsIntoItsParentAtItsPlace) {
+    const HWND parent = topLevel(100, 50);
+    const HWND inner = child(parent, 10, 5, 20, 10);
+    paint(inner, 20, 10, 1, 2, 3);
+    const Picture picture = read(parent);
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 50);
+    EXPECT_EQ(picture.at(10, 5)[2], 3);
+    EXPECT_EQ(picture.at(29, 14)[0], 1);
+    EXPECT_EQ(picture.at(9, 5)[2], 0);
+    EXPECT_EQ(picture.at(30, 14)[2], 0);
+    EXPECT_EQ(picture.at(10, 15)[2], 0);
+    const Picture own = read(inner);
+    EXPECT_EQ(own.width, 20);
+    EXPECT_EQ(own.at(19, 9)[1], 2);
+}
+
+TEST_F(WindowDrawing, ParentClipsItsChild) {
+    const HWND parent = topLevel(100, 50);
+    const HWND inner = child(parent, 90, 45, 20, 10);
+    paint(inner, 20, 10, 9, 9, 9);
+    const Picture picture = read(parent);
+    EXPECT_EQ(picture.at(99, 49)[0], 9);
+    EXPECT_EQ(picture.at(89, 49)[0], 0);
+}
+
+TEST_F(WindowDrawing, VisibilityFollowsTheParent) {
+    const HWND parent = topLevel(40, 30);
+    const HWND inner = child(parent, 0, 0, 10, 10);
+    EXPECT_TRUE(IsWindowVisible(inner));
+    ShowWindow(parent, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(inner));
+    ShowWindow(parent, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(inner));
+}
+
+TEST_F(WindowDrawing, ResizingATopLevelWindowResizesItsSurface) {
+    const HWND window = topLevel(40, 30);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + 10,
+                             outer.bottom - outer.top + 20, SWP_NOMOVE | SWP_NOZORDER));
+    const Picture picture = read(window);
+    EXPECT_EQ(picture.width, 50);
+    EXPECT_EQ(picture.height, 50);
+}
+
+TEST_F(WindowDrawing, DeviceContextOfAGoneWindowDrawsNothing) {
+    const HWND window = topLevel(10, 10);
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    DestroyWindow(window);
+    HDC memory = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, memory, 0, 0, SRCCOPY));
+    DeleteDC(memory);
+    ReleaseDC(window, dc);
+    EXPECT_EQ(GetDC(window), nullptr);
+    EXPECT_EQ(GetWindowPixels(window, nullptr, 0, 0, nullptr, nullptr), 0);
+}
+
+TEST(ModuleHandles, SdkModuleAnswersToItsName) {
+    EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+    EXPECT_NE(GetModuleHandleA("TavrinSdk_USB3_730QV.dll"), nullptr);
+    EXPECT_NE(GetModuleHandleA("tavrinsdk_usb3_730qv.DLL"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("other.dll"), nullptr);
+}
+
+}  // namespace
