@@ -1,57 +1,13 @@
 #include "imaging/cpu_features.h"
 
 #include <cpuid.h>
-#include <setjmp.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace tavrin::imaging {
 
 namespace {
-
-// ---- Illegal-instruction guard ------------------------------------------------------------
-
-// One guarded run at a time: the handler and the jump buffer are process-wide.
-std::mutex guardMutex;
-sigjmp_buf guardJump;
-std::atomic<pid_t> guardThread{0};
-struct sigaction previousAction;
-
-void onIllegalInstruction(int signal, siginfo_t* info, void* context) {
-    if (guardThread.load(std::memory_order_relaxed) == gettid()) {
-        siglongjmp(guardJump, 1);
-    }
-    // A fault in another thread is not ours: hand it to the handler that was there before.
-    // Returning re-executes the instruction, which then meets that handler.
-    if ((previousAction.sa_flags & SA_SIGINFO) != 0 && previousAction.sa_sigaction != nullptr) {
-        previousAction.sa_sigaction(signal, info, context);
-        return;
-    }
-    sigaction(SIGILL, &previousAction, nullptr);
-}
-
-// ---- Test instructions ----------------------------------------------------------------
-
-void testMmx() {
-    asm volatile("pxor %%mm0, %%mm0\n\temms" ::: "mm0");
-}
-
-void testSse() {
-    asm volatile("xorps %%xmm0, %%xmm0" ::: "xmm0");
-}
-
-void testSse2() {
-    asm volatile("xorpd %%xmm0, %%xmm0" ::: "xmm0");
-}
-
-void test3dNow() {
-    asm volatile("pfrcp %%mm0, %%mm0\n\temms" ::: "mm0");
-}
 
 // ---- Model table ------------------------------------------------------------------------
 
@@ -98,35 +54,6 @@ void copyName(char* dst, size_t size, std::string_view name) {
 
 }  // namespace
 
-bool runGuardedInstruction(void (*code)()) {
-    if (code == nullptr) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(guardMutex);
-    // The previous action is read before ours is installed, so that a fault of another thread
-    // meeting our handler always finds it complete.
-    if (sigaction(SIGILL, nullptr, &previousAction) != 0) {
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_sigaction = onIllegalInstruction;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGILL, &action, nullptr) != 0) {
-        return false;
-    }
-    guardThread.store(gettid(), std::memory_order_relaxed);
-    // volatile: the value must survive the jump back from the handler.
-    volatile bool ran = false;
-    if (sigsetjmp(guardJump, 1) == 0) {
-        code();
-        ran = true;
-    }
-    guardThread.store(0, std::memory_order_relaxed);
-    sigaction(SIGILL, &previousAction, nullptr);
-    return ran;
-}
-
 std::optional<CpuidResult> readCpuid(uint32_t leaf) {
     // __get_cpuid_max reports 0 on a processor without CPUID.
     const uint32_t base = leaf & 0x80000000u;
@@ -141,24 +68,6 @@ std::optional<CpuidResult> readCpuid(uint32_t leaf) {
     }
     __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
-}
-
-bool probeFeature(int32_t feature) {
-    switch (feature) {
-        case kFeatureMmx:
-            return runGuardedInstruction(testMmx);
-        case kFeatureSse:
-            return runGuardedInstruction(testSse);
-        case kFeatureSse2:
-            return runGuardedInstruction(testSse2);
-        case kFeature3dNow:
-            return runGuardedInstruction(test3dNow);
-        case kFeatureSse3:
-        case kFeatureThermal2:
-            return true;
-        default:
-            return false;
-    }
 }
 
 std::string_view processorModelName(std::string_view vendor, int32_t family, int32_t model) {
@@ -178,10 +87,10 @@ std::string_view processorModelName(std::string_view vendor, int32_t family, int
 }
 
 int32_t detectProcessor(ProcessorInfo& info) {
-    return detectProcessor(info, readCpuid, probeFeature);
+    return detectProcessor(info, readCpuid);
 }
 
-int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid, const FeatureProbe& probe) {
+int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid) {
     const std::optional<CpuidResult> leaf0 = cpuid(0);
     if (!leaf0) {
         return 0;
@@ -204,21 +113,18 @@ int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid, const Fea
         bool detected;
     };
     auto bit = [](uint32_t word, int index) { return ((word >> index) & 1u) != 0; };
-    // In the order the extensions are examined.
     const Check checks[] = {
         {kFeatureMmx, bit(leaf1.edx, 23)}, {kFeature3dNow, bit(extendedEdx, 31)},
         {kFeatureSse, bit(leaf1.edx, 25)}, {kFeatureSse2, bit(leaf1.edx, 26)},
         {kFeatureSse3, bit(leaf1.ecx, 0)}, {kFeatureThermal2, bit(leaf1.ecx, 8)},
     };
     for (const Check& check : checks) {
-        if (!check.detected) {
-            continue;
-        }
-        filled.features |= check.bit;
-        if (probe(check.bit)) {
-            filled.osSupport |= check.bit;
+        if (check.detected) {
+            filled.features |= check.bit;
         }
     }
+    // The operating system runs every extension the processor reports (see the header).
+    filled.osSupport = filled.features;
 
     const uint32_t signature = leaf1.eax;
     filled.family = static_cast<int32_t>((signature >> 8) & 0xF);

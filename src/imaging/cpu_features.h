@@ -1,9 +1,12 @@
 // Processor identification for the session's processor information record.
 //
 // The record is informational: every pixel routine has one plain form, none is chosen by
-// processor. Detection reads the CPUID leaves and, for each instruction-set extension the
-// processor reports, runs one instruction of it under a guard against an illegal-instruction
-// fault to find out whether the operating system lets it run.
+// processor. Detection reads the CPUID leaves and nothing else. It never executes an
+// instruction of an extension to see whether it faults: catching that fault would take a
+// process-wide signal handler, which a library must not install while the application's other
+// threads and libraries run. On x86-64 Linux nothing is lost by it: the operating system always
+// enables the MMX, SSE and SSE2 state, and an extension that CPUID reports is executable, so
+// every extension the processor reports counts as supported by the operating system.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +18,12 @@ namespace tavrin::imaging {
 
 // Extension bits of ProcessorInfo::features and ::osSupport.
 enum ProcessorFeature : int32_t {
-    kFeatureMmx = 0x01,
-    kFeatureSse = 0x02,
-    kFeatureSse2 = 0x04,
-    kFeature3dNow = 0x08,
-    kFeatureSse3 = 0x10,       // CPUID 1 ECX bit 0; no test instruction
-    kFeatureThermal2 = 0x20,   // CPUID 1 ECX bit 8; no test instruction
+    kFeatureMmx = 0x01,        // CPUID 1 EDX bit 23
+    kFeatureSse = 0x02,        // CPUID 1 EDX bit 25
+    kFeatureSse2 = 0x04,       // CPUID 1 EDX bit 26
+    kFeature3dNow = 0x08,      // CPUID 0x80000001 EDX bit 31
+    kFeatureSse3 = 0x10,       // CPUID 1 ECX bit 0
+    kFeatureThermal2 = 0x20,   // CPUID 1 ECX bit 8
     kFeaturesExamined = 0x3F,  // value of ProcessorInfo::checks
 };
 
@@ -31,7 +34,7 @@ struct ProcessorInfo {
     int32_t model;
     int32_t stepping;
     int32_t features;   // extension bits the processor reports
-    int32_t osSupport;  // of those, the ones whose test instruction ran
+    int32_t osSupport;  // of those, the ones the operating system lets run: all of them
     int32_t checks;     // kFeaturesExamined once filled
 };
 
@@ -44,26 +47,16 @@ struct CpuidResult {
 
 // Executes CPUID for a leaf; nothing when the processor has no CPUID instruction.
 using CpuidReader = std::function<std::optional<CpuidResult>(uint32_t leaf)>;
-// Runs the test instruction of one extension bit; true when it ran without a fault.
-using FeatureProbe = std::function<bool(int32_t feature)>;
 
 // Fills info from this processor and returns the features bits. Without CPUID it returns 0
-// and leaves info as it was. Thread-safe.
+// and leaves info as it was. Thread-safe, and touches nothing of the process's state.
 int32_t detectProcessor(ProcessorInfo& info);
 
-// The same with the instruction and the probes supplied by the caller.
-int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid, const FeatureProbe& probe);
+// The same with the instruction supplied by the caller.
+int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid);
 
-// CPUID of this processor, and the real test instructions (MMX: pxor + emms; SSE: xorps;
-// SSE2: xorpd; 3DNow!: pfrcp + emms; the two ECX bits count as supported).
+// CPUID of this processor.
 std::optional<CpuidResult> readCpuid(uint32_t leaf);
-bool probeFeature(int32_t feature);
-
-// Runs code with a handler for the illegal-instruction signal installed; returns false when the
-// code faulted (execution resumes here), true otherwise. The previous handler is restored
-// afterwards. Calls are serialised, so concurrent callers never share the guard. The code must
-// not hold locks or resources that the jump out of a fault would leave behind.
-bool runGuardedInstruction(void (*code)());
 
 // Model name for a 12-character vendor string, family and model; "Unknown" for a combination
 // that the table does not list.

@@ -1,6 +1,7 @@
 // The exports that live in the handle layer: version, minting, release,
 // unknown-handle results, and the fixed and unsupported operations.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "TavrinSdk.h"
 #include "api/handle_table.h"
 #include "platform/core/clock.h"
+#include "support/signal_disposition.h"
 
 namespace {
 
@@ -86,6 +88,22 @@ TEST(LibraryExports, FixedResultsForAKnownHandle) {
         EXPECT_EQ(getter(camera, nullptr), 0);
     }
     EXPECT_EQ(Tavrin_Release(camera), 1);
+}
+
+void applicationHandler(int, siginfo_t*, void*) {}
+
+// Opening a session identifies the processor. The application's handler for
+// illegal instructions stays installed the whole time, not only before and
+// after: another thread's fault meanwhile must still reach it.
+TEST(LibraryExports, InitializeLeavesTheIllegalInstructionHandlerAlone) {
+    tavrin::testing::ApplicationHandler mine(SIGILL, applicationHandler);
+    const tavrin::testing::Disposition before = tavrin::testing::Disposition::of(SIGILL);
+    const long changes = tavrin::testing::dispositionChanges(SIGILL);
+    const TavrinCamera camera = Tavrin_Initialize(nullptr);
+    ASSERT_NE(camera, 0u);
+    EXPECT_EQ(Tavrin_Release(camera), 1);
+    EXPECT_EQ(tavrin::testing::dispositionChanges(SIGILL), changes);
+    EXPECT_EQ(tavrin::testing::Disposition::of(SIGILL), before);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/signal_disposition.h"
 
 namespace tavrin::imaging {
 namespace {
@@ -66,8 +66,6 @@ TEST(ProcessorModelName, Table) {
 struct FakeProcessor {
     bool hasCpuid = true;
     std::map<uint32_t, CpuidResult> leaves;
-    std::vector<int32_t> probed;
-    int32_t faulting = 0;  // extension bits whose test instruction faults
 
     CpuidReader reader() {
         return [this](uint32_t leaf) -> std::optional<CpuidResult> {
@@ -76,12 +74,6 @@ struct FakeProcessor {
             }
             auto it = leaves.find(leaf);
             return it == leaves.end() ? CpuidResult{} : it->second;
-        };
-    }
-    FeatureProbe probe() {
-        return [this](int32_t bit) {
-            probed.push_back(bit);
-            return (faulting & bit) == 0;
         };
     }
 };
@@ -101,11 +93,10 @@ TEST(DetectProcessor, FillsRecordFromLeaves) {
     cpu.leaves[1] = CpuidResult{0x00000F07u, 0, 0x101u, (1u << 23) | (1u << 25) | (1u << 26)};
     cpu.leaves[0x80000000u] = CpuidResult{0x80000004u, 0, 0, 0};
     cpu.leaves[0x80000001u] = CpuidResult{0, 0, 0, 1u << 31};
-    cpu.faulting = kFeatureSse;  // reported, but the operating system does not enable it
 
     ProcessorInfo info;
     std::memset(&info, 0x55, sizeof info);
-    const int32_t features = detectProcessor(info, cpu.reader(), cpu.probe());
+    const int32_t features = detectProcessor(info, cpu.reader());
 
     EXPECT_EQ(features, 0x3F);
     EXPECT_STREQ(info.vendor, "GenuineIntel");
@@ -114,11 +105,40 @@ TEST(DetectProcessor, FillsRecordFromLeaves) {
     EXPECT_EQ(info.model, 0);
     EXPECT_EQ(info.stepping, 7);
     EXPECT_EQ(info.features, 0x3F);
-    EXPECT_EQ(info.osSupport, 0x3F & ~kFeatureSse);
+    EXPECT_EQ(info.osSupport, 0x3F);
     EXPECT_EQ(info.checks, 0x3F);
-    // Examined in the order MMX, 3DNow!, SSE, SSE2, then the two ECX bits.
-    EXPECT_EQ(cpu.probed, (std::vector<int32_t>{kFeatureMmx, kFeature3dNow, kFeatureSse,
-                                                kFeatureSse2, kFeatureSse3, kFeatureThermal2}));
+}
+
+// Each extension bit comes from its own CPUID bit, and the operating system
+// counts as supporting exactly the extensions the processor reports.
+TEST(DetectProcessor, EachFeatureBitAndItsOperatingSystemSupport) {
+    struct Case {
+        int32_t feature;
+        uint32_t leaf1Ecx;
+        uint32_t leaf1Edx;
+        uint32_t extendedEdx;
+    };
+    const Case cases[] = {
+        {kFeatureMmx, 0, 1u << 23, 0},
+        {kFeatureSse, 0, 1u << 25, 0},
+        {kFeatureSse2, 0, 1u << 26, 0},
+        {kFeature3dNow, 0, 0, 1u << 31},
+        {kFeatureSse3, 1u << 0, 0, 0},
+        {kFeatureThermal2, 1u << 8, 0, 0},
+        {0, ~0x101u, ~((1u << 23) | (1u << 25) | (1u << 26)), ~(1u << 31)},
+    };
+    for (const Case& c : cases) {
+        FakeProcessor cpu;
+        cpu.leaves[0] = vendorLeaf("AuthenticAMD");
+        cpu.leaves[1] = CpuidResult{0x00000612u, 0, c.leaf1Ecx, c.leaf1Edx};
+        cpu.leaves[0x80000000u] = CpuidResult{0x80000001u, 0, 0, 0};
+        cpu.leaves[0x80000001u] = CpuidResult{0, 0, 0, c.extendedEdx};
+        ProcessorInfo info{};
+        EXPECT_EQ(detectProcessor(info, cpu.reader()), c.feature) << c.feature;
+        EXPECT_EQ(info.features, c.feature);
+        EXPECT_EQ(info.osSupport, c.feature);
+        EXPECT_EQ(info.checks, kFeaturesExamined);
+    }
 }
 
 TEST(DetectProcessor, ExtendedFamilyAndMissingExtendedLeaves) {
@@ -131,12 +151,12 @@ TEST(DetectProcessor, ExtendedFamilyAndMissingExtendedLeaves) {
     cpu.leaves[0x80000001u] = CpuidResult{0, 0, 0, 1u << 31};
 
     ProcessorInfo info{};
-    EXPECT_EQ(detectProcessor(info, cpu.reader(), cpu.probe()), kFeatureMmx);
+    EXPECT_EQ(detectProcessor(info, cpu.reader()), kFeatureMmx);
     EXPECT_EQ(info.family, 0x8F);
     EXPECT_EQ(info.model, 1);
     EXPECT_EQ(info.stepping, 2);
     EXPECT_STREQ(info.modelName, "Unknown");
-    EXPECT_EQ(cpu.probed, std::vector<int32_t>{kFeatureMmx});
+    EXPECT_EQ(info.osSupport, kFeatureMmx);
 }
 
 TEST(DetectProcessor, WithoutCpuidLeavesRecordUntouched) {
@@ -145,9 +165,8 @@ TEST(DetectProcessor, WithoutCpuidLeavesRecordUntouched) {
     ProcessorInfo info;
     std::memset(&info, 0x55, sizeof info);
     ProcessorInfo before = info;
-    EXPECT_EQ(detectProcessor(info, cpu.reader(), cpu.probe()), 0);
+    EXPECT_EQ(detectProcessor(info, cpu.reader()), 0);
     EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
-    EXPECT_TRUE(cpu.probed.empty());
 }
 
 TEST(DetectProcessor, ThisProcessor) {
@@ -159,60 +178,25 @@ TEST(DetectProcessor, ThisProcessor) {
     EXPECT_EQ(info.features, features);
     // Every x86-64 processor has SSE2 and every x86-64 system runs it.
     EXPECT_NE(features & kFeatureSse2, 0);
-    EXPECT_NE(info.osSupport & kFeatureSse2, 0);
-    EXPECT_EQ(info.osSupport & ~info.features, 0);
+    EXPECT_EQ(info.osSupport, info.features);
 }
 
-// ---- Illegal-instruction guard -----------------------------------------------------------
+// ---- Process-wide state ------------------------------------------------------------------
 
-void illegalInstruction() {
-    asm volatile("ud2");
-}
+void applicationHandler(int, siginfo_t*, void*) {}
 
-void harmless() {}
-
-int previousHandlerCalls = 0;
-void countingHandler(int) {
-    ++previousHandlerCalls;
-}
-
-TEST(GuardedInstruction, SurvivesFaultAndRestoresPreviousHandler) {
-    struct sigaction mine {};
-    mine.sa_handler = countingHandler;
-    sigemptyset(&mine.sa_mask);
-    struct sigaction saved {};
-    ASSERT_EQ(sigaction(SIGILL, &mine, &saved), 0);
-
-    EXPECT_FALSE(runGuardedInstruction(illegalInstruction));
-    EXPECT_TRUE(runGuardedInstruction(harmless));
-    EXPECT_FALSE(runGuardedInstruction(illegalInstruction));
-    EXPECT_FALSE(runGuardedInstruction(nullptr));
-
-    struct sigaction after {};
-    ASSERT_EQ(sigaction(SIGILL, nullptr, &after), 0);
-    EXPECT_EQ(after.sa_handler, countingHandler);
-    EXPECT_EQ(previousHandlerCalls, 0);
-    ASSERT_EQ(sigaction(SIGILL, &saved, nullptr), 0);
-}
-
-TEST(GuardedInstruction, ConcurrentCallersEachSeeTheirOwnFault) {
-    std::vector<std::thread> threads;
-    std::vector<int> wrong(4, 0);
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t, &wrong] {
-            for (int i = 0; i < 50; ++i) {
-                const bool faults = (i + t) % 2 == 0;
-                const bool ran = runGuardedInstruction(faults ? illegalInstruction : harmless);
-                if (ran == faults) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (auto& th : threads) {
-        th.join();
-    }
-    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+// The application's handler for illegal instructions stays installed the
+// whole time, not only before and after: another thread's fault during a
+// detection must still reach it.
+TEST(DetectProcessor, LeavesTheIllegalInstructionHandlerAlone) {
+    tavrin::testing::ApplicationHandler mine(SIGILL, applicationHandler);
+    const tavrin::testing::Disposition before = tavrin::testing::Disposition::of(SIGILL);
+    ASSERT_EQ(before.handler, reinterpret_cast<void*>(applicationHandler));
+    const long changes = tavrin::testing::dispositionChanges(SIGILL);
+    ProcessorInfo info{};
+    detectProcessor(info);
+    EXPECT_EQ(tavrin::testing::dispositionChanges(SIGILL), changes);
+    EXPECT_EQ(tavrin::testing::Disposition::of(SIGILL), before);
 }
 
 }  // namespace
