@@ -112,8 +112,9 @@ using StageFn = void (*)(Fixture&);
 struct Stage {
     const char* name;
     StageFn run;
-    bool colourOnly;  // 24 to 64 bits
-    bool grayOnly;    // 8 bits
+    bool colourOnly;                     // 24 to 64 bits
+    bool grayOnly;                       // 8 bits
+    bool previewConversionOnly = false;  // modes whose preview converts depth: 16, 32, 48, 64
 };
 
 const Stage kStages[] = {
@@ -180,12 +181,23 @@ const Stage kStages[] = {
          f.raw().ApplyRoutine(lumaFrom24, rgb, nullptr, 0, 0, nullptr, nullptr);
      },
      false, true},
+    {"preview_conversion",
+     [](Fixture& f) {
+         // The depth conversion the preview runs on every frame before drawing it.
+         const ColourMode& mode = *colourModeByIndex(f.index);
+         f.images.buffer(mode.previewPicture)
+             .ApplyRoutine(mode.previewConversion, f.images.buffer(mode.previewSource), nullptr, 0,
+                           0, nullptr, nullptr);
+     },
+     false, false, true},
 };
 
 void registerOurs() {
     for (int index = 0; index < 6; ++index) {
         for (const Stage& stage : kStages) {
-            if ((stage.colourOnly && index < 2) || (stage.grayOnly && index != 0)) {
+            if ((stage.colourOnly && index < 2) || (stage.grayOnly && index != 0) ||
+                (stage.previewConversionOnly &&
+                 colourModeByIndex(index)->previewConversion == nullptr)) {
                 continue;
             }
             const std::string name = std::to_string(kModeBits[index]) + "/" + stage.name;
