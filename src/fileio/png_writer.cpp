@@ -22,7 +22,7 @@ struct PngFormat {
     imaging::PixelRoutine widen;
 };
 
-constexpr PngFormat kFormats[] = {
+const PngFormat kFormats[] = {
     {8, PNG_COLOR_TYPE_GRAY, 8, nullptr},
     {16, PNG_COLOR_TYPE_GRAY, 16, imaging::widen16},
     {24, PNG_COLOR_TYPE_RGB, 8, nullptr},

@@ -62,7 +62,7 @@ struct TiffFormat {
     imaging::PixelRoutine fill;  // image rows into the packed strip
 };
 
-constexpr TiffFormat kFormats[] = {
+const TiffFormat kFormats[] = {
     {8, 8, PHOTOMETRIC_MINISBLACK, 1, copyPackedRows},
     {16, 16, PHOTOMETRIC_MINISBLACK, 1, imaging::widen16},
     {24, 8, PHOTOMETRIC_RGB, 3, imaging::swapChannels24},

@@ -18,18 +18,6 @@ inline uint8_t reduceWord(const uint8_t* p) {
     return static_cast<uint8_t>((p[1] << 6) | (p[0] >> 2));
 }
 
-// Runs rowFn over the rows when the depths are the expected ones.
-template <typename RowFn>
-int convert(uint16_t wantDst, uint16_t wantSrc, uint8_t* dst, const uint8_t* src,
-            const PixelRect& rect, int32_t x, int32_t y, uint16_t dstBpp, uint16_t srcBpp,
-            uint32_t dstStride, uint32_t srcStride, RowOrder order, RowFn rowFn) {
-    if (dstBpp != wantDst || srcBpp != wantSrc) {
-        return 0;
-    }
-    return detail::forEachRow(dst, src, rect, x, y, dstBpp, srcBpp, dstStride, srcStride, order,
-                              rowFn);
-}
-
 void luma24Row(uint8_t* out, const uint8_t* in, int32_t width) {
     for (int32_t i = 0; i < width; ++i) {
         const uint32_t b = in[3 * i];
@@ -114,120 +102,63 @@ void widenRow(uint8_t* out, const uint8_t* in, int32_t width) {
     }
 }
 
-}  // namespace
+using RowFunction = void (*)(uint8_t* out, const uint8_t* in, int32_t width);
 
-int lumaFrom24(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-               uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-               uint32_t srcStride, const void*, const void*) {
-    return convert(1, 3, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, luma24Row);
-}
+// A source depth, in bytes per pixel, and the row function that reads it.
+template <uint16_t BytesPerPixel, RowFunction Row>
+struct From {
+    static constexpr uint16_t kBytesPerPixel = BytesPerPixel;
+    static constexpr RowFunction kRow = Row;
+};
 
-int convert32To24(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                  uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                  uint32_t srcStride, const void*, const void*) {
-    return convert(3, 4, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, bgr32To24Row);
-}
-
-int convert16To8(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                 uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                 uint32_t srcStride, const void*, const void*) {
-    return convert(1, 2, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, words16To8Row);
-}
-
-int convert16To8Reversed(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
-                         int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
-                         uint32_t dstStride, uint32_t srcStride, const void*, const void*) {
-    return convert(1, 2, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Reversed, words16To8Row);
-}
-
-namespace {
-
-int wordsTo24(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-              uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-              uint32_t srcStride, RowOrder order) {
-    if (srcBytesPerPixel == 8) {
-        return convert(3, 8, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                       srcStride, order, wordsTo24Row<8>);
+// The one shape of every conversion below. When the destination has
+// DstBytes per pixel and the source the depth of one of the Sources (each a
+// From), that source's row function runs over the rows in Order; any other
+// pair of depths is refused with 0 and nothing is written.
+template <uint16_t DstBytes, RowOrder Order, typename... Sources>
+int convertRows(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
+                uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
+                uint32_t srcStride, const void* /*user1*/, const void* /*user2*/) {
+    if (dstBytesPerPixel != DstBytes) {
+        return 0;
     }
-    return convert(3, 6, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, order, wordsTo24Row<6>);
+    int result = 0;
+    // The first source whose depth matches runs; its row function is a
+    // constant here, so the walk over the rows is compiled with it inlined.
+    ((srcBytesPerPixel == Sources::kBytesPerPixel &&
+      (result = detail::forEachRow(dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel,
+                                   dstStride, srcStride, Order, Sources::kRow),
+       true)) ||
+     ...);
+    return result;
 }
 
 }  // namespace
 
-int convert48Or64To24(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
-                      int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
-                      uint32_t dstStride, uint32_t srcStride, const void*, const void*) {
-    return wordsTo24(dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                     srcStride, RowOrder::Same);
-}
-
-int convert48Or64To24Reversed(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
-                              int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
-                              uint32_t dstStride, uint32_t srcStride, const void*, const void*) {
-    return wordsTo24(dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                     srcStride, RowOrder::Reversed);
-}
-
-int copy24Reversed(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                   uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                   uint32_t srcStride, const void*, const void*) {
-    return convert(3, 3, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Reversed, copy24Row);
-}
-
-int swapChannels24(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                   uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                   uint32_t srcStride, const void*, const void*) {
-    return convert(3, 3, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, swap24Row);
-}
-
-int copy32InvertFourth(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
-                       int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
-                       uint32_t dstStride, uint32_t srcStride, const void*, const void*) {
-    return convert(4, 4, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, invertFourth32Row);
-}
-
-int widen16(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-            uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-            uint32_t srcStride, const void*, const void*) {
-    return convert(2, 2, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, widenRow<1, 4, false>);
-}
-
-int widen48(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-            uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-            uint32_t srcStride, const void*, const void*) {
-    return convert(6, 6, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, widenRow<3, 6, false>);
-}
-
-int widen64(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-            uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-            uint32_t srcStride, const void*, const void*) {
-    return convert(8, 8, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, widenRow<4, 6, false>);
-}
-
-int widenSwap48(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                uint32_t srcStride, const void*, const void*) {
-    return convert(6, 6, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, widenRow<3, 6, true>);
-}
-
-int widenSwap64(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x, int32_t y,
-                uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
-                uint32_t srcStride, const void*, const void*) {
-    return convert(8, 8, dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel, dstStride,
-                   srcStride, RowOrder::Same, widenRow<4, 6, true>);
-}
+constinit const PixelRoutine lumaFrom24 = convertRows<1, RowOrder::Same, From<3, luma24Row>>;
+constinit const PixelRoutine convert32To24 = convertRows<3, RowOrder::Same, From<4, bgr32To24Row>>;
+constinit const PixelRoutine convert16To8 = convertRows<1, RowOrder::Same, From<2, words16To8Row>>;
+constinit const PixelRoutine convert16To8Reversed =
+    convertRows<1, RowOrder::Reversed, From<2, words16To8Row>>;
+constinit const PixelRoutine convert48Or64To24 =
+    convertRows<3, RowOrder::Same, From<8, wordsTo24Row<8>>, From<6, wordsTo24Row<6>>>;
+constinit const PixelRoutine convert48Or64To24Reversed =
+    convertRows<3, RowOrder::Reversed, From<8, wordsTo24Row<8>>, From<6, wordsTo24Row<6>>>;
+constinit const PixelRoutine copy24Reversed =
+    convertRows<3, RowOrder::Reversed, From<3, copy24Row>>;
+constinit const PixelRoutine swapChannels24 = convertRows<3, RowOrder::Same, From<3, swap24Row>>;
+constinit const PixelRoutine copy32InvertFourth =
+    convertRows<4, RowOrder::Same, From<4, invertFourth32Row>>;
+constinit const PixelRoutine widen16 =
+    convertRows<2, RowOrder::Same, From<2, widenRow<1, 4, false>>>;
+constinit const PixelRoutine widen48 =
+    convertRows<6, RowOrder::Same, From<6, widenRow<3, 6, false>>>;
+constinit const PixelRoutine widen64 =
+    convertRows<8, RowOrder::Same, From<8, widenRow<4, 6, false>>>;
+constinit const PixelRoutine widenSwap48 =
+    convertRows<6, RowOrder::Same, From<6, widenRow<3, 6, true>>>;
+constinit const PixelRoutine widenSwap64 =
+    convertRows<8, RowOrder::Same, From<8, widenRow<4, 6, true>>>;
 
 int copyRowsReversed(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t, int32_t y,
                      uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel, uint32_t dstStride,
