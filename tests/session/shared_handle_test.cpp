@@ -185,7 +185,10 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
     constexpr int kLeastCallsEach = 40;
     const auto runFor = 3s;
 
-    // Buffers lent to the library live until every thread has ended.
+    // Buffers lent to the library for callbacks live until every thread has
+    // ended. A capture thread writes them, so each thread lends one per
+    // handle and reads frames into a buffer of its own.
+    std::vector<std::vector<uint8_t>> lent(2 * kThreads, std::vector<uint8_t>(656 * 8 * 494));
     std::vector<std::vector<uint8_t>> buffers(kThreads, std::vector<uint8_t>(656 * 8 * 494));
     const auto end = std::chrono::steady_clock::now() + runFor;
     std::vector<std::function<void(int)>> bodies;
@@ -223,7 +226,8 @@ TEST_F(SharedHandle, RandomCallsFromSeveralThreadsAllReturn) {
                         Tavrin_Preview(h);
                         break;
                     case 7:
-                        Tavrin_CallBackPreview(h, nullptr, buffer.data(), size, 1);
+                        Tavrin_CallBackPreview(
+                            h, nullptr, lent[2 * static_cast<size_t>(t) + which].data(), size, 1);
                         break;
                     case 8:
                         Tavrin_Record(h, recordPaths[which].c_str(), 50, value % 2);
