@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
-
 namespace tavrin::device {
 
 namespace {
@@ -15,7 +13,6 @@ constexpr uint32_t kPausedSleepMs = 10;
 // After a failed frame read (camera gone or not answering) the loop waits a
 // little before trying again instead of spinning on the disk.
 constexpr uint32_t kFailedReadBackoffMs = 1;
-constexpr uint32_t kRateWindowMs = 1000;
 
 }  // namespace
 
@@ -80,8 +77,6 @@ bool CameraDevice::keepReading() const {
 
 void CameraDevice::ReadingLoop() {
     frameCounter_ = 0;
-    windowFrames_ = 0;
-    windowStart_ = timeGetTime();
     for (ReadingState state = state_; state != ReadingState::Stopping; state = state_) {
         if (state == ReadingState::Continuous || state == ReadingState::SingleShot) {
             if (!readOnePass(state)) {
@@ -116,19 +111,7 @@ bool CameraDevice::readOnePass(ReadingState mode) {
     if (singleShot) {
         state_ = ReadingState::Stopping;
     }
-    measureFrameRate();
     return true;
-}
-
-void CameraDevice::measureFrameRate() {
-    ++windowFrames_;
-    const uint32_t now = timeGetTime();
-    const uint32_t elapsed = now - windowStart_;
-    if (elapsed > kRateWindowMs) {
-        frameRate_ = static_cast<float>(windowFrames_ * 1000.0 / elapsed);
-        windowFrames_ = 0;
-        windowStart_ = now;
-    }
 }
 
 int CameraDevice::GetFrameStatus() {
