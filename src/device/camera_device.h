@@ -81,6 +81,7 @@ class CameraDevice {
     virtual int SetMirrorV(int flag);
     virtual int GetMirrorH();
     virtual int GetMirrorV();
+    // This model has no stream option: nothing is sent, 0 is returned.
     virtual int SetStreamOption(int value);
     virtual int SetClock(int value);
     virtual int GetClock(int* value);

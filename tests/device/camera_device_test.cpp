@@ -82,6 +82,7 @@ TEST_F(CameraDeviceTest, UnsupportedHooksReturnTheirFixedValues) {
     EXPECT_EQ(device_->SetMirrorH(1), 1);
     EXPECT_EQ(device_->GetMirrorH(), 0);
     EXPECT_EQ(device_->SetBitDepth(1), 0);
+    EXPECT_EQ(device_->SetStreamOption(0), 0);
     EXPECT_EQ(disk_->transferCount(), 0u);
 }
 
