@@ -177,23 +177,17 @@ int CameraDevice::FetchSingleShot(uint8_t* destination, int, int, int) {
     return fetchSingleShotWith(destination, copyPacked);
 }
 
-// The waiting flag and the reset event come before the paused state, so the
-// thread that sees the state also sees that a pause waits, and acknowledges
-// at once instead of after its paused sleep.
+// The paused state comes before the waiting flag. The thread acknowledges
+// only after it has seen the flag, and then it sees the paused state too, so
+// it starts no frame read between its acknowledgement and the resume. (The
+// other order let a thread that saw the flag before the state acknowledge
+// and then begin another read while the writer went ahead.)
 int CameraDevice::PauseReading() {
-    bool expectedWaiting = false;
-    if (!pauseWaiting_.compare_exchange_strong(expectedWaiting, true)) {
-        return 0;  // another pause holds the thread already
-    }
-    pauseAck_.reset();
     ReadingState expected = ReadingState::Continuous;
     if (!state_.compare_exchange_strong(expected, ReadingState::Paused)) {
-        pauseWaiting_ = false;
-        return 0;
+        return 0;  // nothing streams, or another pause holds the thread already
     }
-    const bool acknowledged = pauseAck_.wait(kPauseAckWaitMs) == platform::WaitResult::Signalled;
-    pauseWaiting_ = false;
-    if (acknowledged) {
+    if (WaitPauseAck() == 1) {
         return 1;
     }
     expected = ReadingState::Paused;
