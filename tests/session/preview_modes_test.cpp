@@ -31,6 +31,7 @@ LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             n.record.width = FrameInfoRing::read(record->width);
             n.record.height = FrameInfoRing::read(record->height);
             n.record.bitsPerPixel = FrameInfoRing::read(record->bitsPerPixel);
+            n.record.frameRate = FrameInfoRing::read(record->frameRate);
         }
         notifications.push_back(n);
         return 0;
@@ -113,6 +114,24 @@ TEST_F(PreviewModes, CallbackCopiesEachFrameAndPointsToItsRecord) {
     ASSERT_EQ(Tavrin_SnapShot(handle_, snapshot.data(), static_cast<int32_t>(snapshot.size()), 1),
               1);
     EXPECT_EQ(snapshot, buffer);  // the still scene gives identical frames
+}
+
+TEST_F(PreviewModes, RecordCarriesTheFrameRateInTenthsOfAFramePerSecond) {
+    // 25 frames a second: slow enough for every build to take each frame.
+    (*camera_)->setFramePeriod(std::chrono::milliseconds(40));
+    std::vector<uint8_t> buffer(656 * 3 * 494);
+    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()), 1),
+              1);
+    // The first measurement, about a second after opening, also counts the
+    // time before the stream began; the next one is a true second of frames.
+    const auto start = std::chrono::steady_clock::now();
+    pumpUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(3); });
+    Tavrin_StopPreview(handle_);
+    ASSERT_FALSE(notifications.empty());
+    const Notification& last = notifications.back();
+    ASSERT_NE(last.wParam, 0u);
+    EXPECT_NEAR(last.record.frameRate, 250, 20);
 }
 
 TEST_F(PreviewModes, CallbackBufferOneByteShortReportsFiveForEveryFrame) {
