@@ -3,10 +3,17 @@
 // counts them; otherwise the C library's allocator statistics do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// g++ 12 ships the sanitizer runtimes, which define this, without the header
+// that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #else
 #include <malloc.h>
 #endif
