@@ -179,9 +179,7 @@ int CameraDevice::FetchSingleShot(uint8_t* destination, int, int, int) {
 
 // The paused state comes before the waiting flag. The thread acknowledges
 // only after it has seen the flag, and then it sees the paused state too, so
-// it starts no frame read between its acknowledgement and the resume. (The
-// other order let a thread that saw the flag before the state acknowledge
-// and then begin another read while the writer went ahead.)
+// it starts no frame read between its acknowledgement and the resume.
 int CameraDevice::PauseReading() {
     ReadingState expected = ReadingState::Continuous;
     if (!state_.compare_exchange_strong(expected, ReadingState::Paused)) {
