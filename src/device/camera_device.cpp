@@ -18,8 +18,6 @@ void CameraDevice::setModel(ModelId model, int width, int height) {
     height_ = height;
 }
 
-void CameraDevice::Reserved1() {}
-
 int CameraDevice::ScanRegistry(const char* model) {
     cameraCount_ = model != nullptr ? countCamerasInRegistry(model) : 0;
     deviceNumber_ = 0;
@@ -38,20 +36,6 @@ void CameraDevice::SetDeviceTimeout(uint32_t value) {
 
 uint32_t CameraDevice::GetDeviceTimeout() {
     return deviceTimeout_;
-}
-
-float CameraDevice::GetFrameRate() {
-    return frameRate_;
-}
-
-int CameraDevice::Reserved2() {
-    return 1;
-}
-int CameraDevice::Reserved3() {
-    return 1;
-}
-int CameraDevice::Reserved4() {
-    return 0;
 }
 
 int CameraDevice::GetCameraCount() {
@@ -109,19 +93,10 @@ int CameraDevice::GetMirrorV() {
 int CameraDevice::SetStreamOption(int) {
     return 0;
 }
-int CameraDevice::Reserved5() {
-    return 0;
-}
 int CameraDevice::SetClock(int) {
     return 0;
 }
 int CameraDevice::GetClock(int*) {
-    return 0;
-}
-int CameraDevice::Reserved6(int) {
-    return 0;
-}
-int CameraDevice::Reserved7(int) {
     return 0;
 }
 int CameraDevice::ReadSromId(int, uint8_t*) {

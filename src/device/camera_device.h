@@ -42,20 +42,15 @@ class CameraDevice {
     CameraDevice(const CameraDevice&) = delete;
     CameraDevice& operator=(const CameraDevice&) = delete;
 
-    virtual void Reserved1();
     // Counts the cameras of model in the disk list; resets the device number.
     virtual int ScanRegistry(const char* model);
     virtual int SetBitDepth(int mode);
     // Accepts 1 to 10000 (polls of a frame read, milliseconds of a single shot).
     virtual void SetDeviceTimeout(uint32_t value);
     virtual uint32_t GetDeviceTimeout();
-    virtual float GetFrameRate();
     // Starts a thread that reads one frame into slot 0 and ends. Returns 0,
     // or 1 when the thread could not be created.
     virtual int StartSingleShot();
-    virtual int Reserved2();
-    virtual int Reserved3();
-    virtual int Reserved4();
     // Waits up to the device timeout for the single shot and copies its frame
     // (GetImageBytes() bytes) to destination. 0 on success; non-zero when no
     // single shot was started or no frame came (the thread is then stopped).
@@ -86,12 +81,10 @@ class CameraDevice {
     virtual int SetMirrorV(int flag);
     virtual int GetMirrorH();
     virtual int GetMirrorV();
+    // This model has no stream option: nothing is sent, 0 is returned.
     virtual int SetStreamOption(int value);
-    virtual int Reserved5();
     virtual int SetClock(int value);
     virtual int GetClock(int* value);
-    virtual int Reserved6(int value);
-    virtual int Reserved7(int value);
     virtual int ReadSromId(int address, uint8_t* value);
     virtual int WriteSromId(int address, uint8_t value);
     // 1 when a running stream is now paused, 0 when none runs, -1 when the
@@ -141,13 +134,11 @@ class CameraDevice {
     bool keepReading() const;
     // Reads one frame into the next slot; false when the read failed.
     bool readOnePass(ReadingState mode);
-    void measureFrameRate();
     void endThread();
 
     DiskMailbox mailbox_;
     ModelId model_{};
     std::atomic<uint32_t> deviceTimeout_{kDefaultDeviceTimeout};
-    std::atomic<float> frameRate_{0.0f};
     int x_ = 0;
     int y_ = 0;
     int width_ = 0;
@@ -159,10 +150,6 @@ class CameraDevice {
     std::atomic<int32_t> frameCounter_{0};
     std::atomic<int32_t> lastDelivered_{0};
     std::atomic<ReadingState> state_{ReadingState::Idle};
-
-    // Frame-rate window, used by the reading thread only.
-    uint32_t windowFrames_ = 0;
-    uint32_t windowStart_ = 0;
 
     // Starts, stops, the end of a single shot and selections run one at a
     // time, so that calls from two threads never end the same thread twice

@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "platform/core/clock.h"
-
 namespace tavrin::device {
 
 namespace {
@@ -15,7 +13,6 @@ constexpr uint32_t kPausedSleepMs = 10;
 // After a failed frame read (camera gone or not answering) the loop waits a
 // little before trying again instead of spinning on the disk.
 constexpr uint32_t kFailedReadBackoffMs = 1;
-constexpr uint32_t kRateWindowMs = 1000;
 
 }  // namespace
 
@@ -80,8 +77,6 @@ bool CameraDevice::keepReading() const {
 
 void CameraDevice::ReadingLoop() {
     frameCounter_ = 0;
-    windowFrames_ = 0;
-    windowStart_ = timeGetTime();
     for (ReadingState state = state_; state != ReadingState::Stopping; state = state_) {
         if (state == ReadingState::Continuous || state == ReadingState::SingleShot) {
             if (!readOnePass(state)) {
@@ -116,19 +111,7 @@ bool CameraDevice::readOnePass(ReadingState mode) {
     if (singleShot) {
         state_ = ReadingState::Stopping;
     }
-    measureFrameRate();
     return true;
-}
-
-void CameraDevice::measureFrameRate() {
-    ++windowFrames_;
-    const uint32_t now = timeGetTime();
-    const uint32_t elapsed = now - windowStart_;
-    if (elapsed > kRateWindowMs) {
-        frameRate_ = static_cast<float>(windowFrames_ * 1000.0 / elapsed);
-        windowFrames_ = 0;
-        windowStart_ = now;
-    }
 }
 
 int CameraDevice::GetFrameStatus() {
@@ -194,23 +177,15 @@ int CameraDevice::FetchSingleShot(uint8_t* destination, int, int, int) {
     return fetchSingleShotWith(destination, copyPacked);
 }
 
-// The waiting flag and the reset event come before the paused state, so the
-// thread that sees the state also sees that a pause waits, and acknowledges
-// at once instead of after its paused sleep.
+// The paused state comes before the waiting flag. The thread acknowledges
+// only after it has seen the flag, and then it sees the paused state too, so
+// it starts no frame read between its acknowledgement and the resume.
 int CameraDevice::PauseReading() {
-    bool expectedWaiting = false;
-    if (!pauseWaiting_.compare_exchange_strong(expectedWaiting, true)) {
-        return 0;  // another pause holds the thread already
-    }
-    pauseAck_.reset();
     ReadingState expected = ReadingState::Continuous;
     if (!state_.compare_exchange_strong(expected, ReadingState::Paused)) {
-        pauseWaiting_ = false;
-        return 0;
+        return 0;  // nothing streams, or another pause holds the thread already
     }
-    const bool acknowledged = pauseAck_.wait(kPauseAckWaitMs) == platform::WaitResult::Signalled;
-    pauseWaiting_ = false;
-    if (acknowledged) {
+    if (WaitPauseAck() == 1) {
         return 1;
     }
     expected = ReadingState::Paused;

@@ -253,8 +253,12 @@ CameraSession::DialogUpdates CameraSession::applyPipelineResult(
     using Action = imaging::IrisDecision::Action;
     switch (result.iris.action) {
         case Action::ReportOff:
-            // With the automatic iris off every frame queues and posts code
-            // 0, as applications of this camera have always seen it.
+            // With the automatic iris off, the default, every frame processed
+            // here (each streamed frame, each snapshot) queues and posts code
+            // 0. Applications written for this interface receive that
+            // notification once per frame and may count on it, so it stays;
+            // the price is that a real error queued during a stream leaves the
+            // queue within 20 frames, as TavrinSdk.h tells applications.
             push(TAVRIN_OK);
             break;
         case Action::ReportUnavailable:

@@ -133,7 +133,6 @@ int CameraSession::closeLocked() {
     run_ = false;
     if (device_) {
         device_->SetStreamOption(0);
-        device_->SetStreamOption(0);
     }
     stopAcquisition();
     return 1;
@@ -146,7 +145,6 @@ void CameraSession::stopAcquisition() {
     }
     stopThreads();
     if (state_.exchange(AcquisitionState::Stopped) != AcquisitionState::Stopped) {
-        device_->SetStreamOption(0);
         device_->SetStreamOption(0);
         device_->StopReading();
     }

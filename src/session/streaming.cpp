@@ -38,7 +38,9 @@ int CameraSession::startPreviewLocked() {
         push(TAVRIN_ERR_THREAD);
         return 0;
     }
-    device_->SetStreamOption(0);
+    // Every start and stop puts the stream option back to 0. This camera
+    // ignores the option and nothing reaches the disk, so a single call keeps
+    // what the camera sees.
     device_->SetStreamOption(0);
     if (device_->StartContinuous() != 0) {
         stopAcquisition();

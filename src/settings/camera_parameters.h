@@ -42,7 +42,7 @@ struct CameraParameters {
     Word grayOffsetB{0};
 
     // Working words of the automatic controls; not stored in the settings and
-    // cleared whenever the filter defaults are applied.
+    // cleared when no filter settings are stored.
     Word bayerGainAuto{0};      // automatic white balance on every frame (0 or 1)
     Word whiteBalanceOnce1{0};  // with whiteBalanceOnce2: one balance, then off
     Word whiteBalanceOnce2{0};
@@ -62,12 +62,6 @@ struct CameraParameters {
 
     // Last result of the real exposure time, in microseconds.
     Word realExposureTime{0};
-
-    // The values a group takes when no settings are stored for it. The
-    // filter defaults also clear the automatic control words.
-    void applyFilterDefaults();
-    void applyGrayDefaults();
-    void applyAnalogDefaults();
 };
 
 }  // namespace tavrin::settings

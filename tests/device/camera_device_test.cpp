@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,7 @@ TEST_F(CameraDeviceTest, UnsupportedHooksReturnTheirFixedValues) {
     EXPECT_EQ(device_->SetMirrorH(1), 1);
     EXPECT_EQ(device_->GetMirrorH(), 0);
     EXPECT_EQ(device_->SetBitDepth(1), 0);
+    EXPECT_EQ(device_->SetStreamOption(0), 0);
     EXPECT_EQ(disk_->transferCount(), 0u);
 }
 
@@ -255,6 +257,78 @@ TEST_F(CameraDeviceTest, SensorWritesDuringAStreamPauseAndResumeIt) {
         ASSERT_EQ(device_->readingState(), ReadingState::Continuous);
     }
     deliverFrame();
+}
+
+// A device that notes which stretch of the fake disk's log each frame read of
+// its reading thread took: its polls and, when a frame came, its data.
+class ReadSpansDevice : public CameraDevice730QV {
+  public:
+    struct Span {
+        size_t begin;  // index in the log of the read's first transfer
+        size_t end;    // index after its last transfer
+    };
+
+    explicit ReadSpansDevice(const FakeDisk& disk) : disk_(disk) {}
+    // The reading thread runs this class's ReadFrame, so it ends here, while
+    // the whole object still exists.
+    ~ReadSpansDevice() override { StopReading(); }
+
+    int ReadFrame(uint8_t* destination, uint32_t length) override {
+        const size_t begin = disk_.transferCount();
+        const int read = CameraDevice730QV::ReadFrame(destination, length);
+        std::lock_guard lock(mutex_);
+        spans_.push_back({begin, disk_.transferCount()});
+        return read;
+    }
+    std::vector<Span> spans() const {
+        std::lock_guard lock(mutex_);
+        return spans_;
+    }
+
+  private:
+    const FakeDisk& disk_;
+    mutable std::mutex mutex_;
+    std::vector<Span> spans_;
+};
+
+bool isCommand(const testing::Transfer& transfer) {
+    return transfer.write && transfer.offset == kCommandOffset;
+}
+
+TEST_F(CameraDeviceTest, SensorWriteDuringAStreamKeepsOutOfEveryFrameRead) {
+    device_.reset();
+    auto device = std::make_unique<ReadSpansDevice>(*disk_);
+    // A camera without a frame keeps the reading thread polling, inside a
+    // frame read, nearly all the time.
+    disk_->setPollDelay(200us);
+    ASSERT_EQ(device->StartContinuous(), 0);
+    for (int32_t gain = 0; gain < 20; ++gain) {
+        std::this_thread::sleep_for(3ms);  // back to polling after the last write
+        ASSERT_EQ(device->SetGlobalGain(gain), 1);
+    }
+    disk_->releaseFrames(1);
+    EXPECT_TRUE(eventually([&] { return disk_->framesServed() == 1; }))
+        << "the stream did not go on after the writes";
+    device->StopReading();
+
+    const std::vector<testing::Transfer> log = disk_->transfers();
+    const std::vector<ReadSpansDevice::Span> spans = device->spans();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!isCommand(log[i])) {
+            continue;
+        }
+        for (const ReadSpansDevice::Span& span : spans) {
+            EXPECT_FALSE(span.begin <= i && i < span.end)
+                << "command sector " << i << " went out during the frame read of transfers "
+                << span.begin << " to " << span.end - 1;
+        }
+        const bool phaseZero = log[i].head[0] == kWriteCommand && log[i].head[1] == 0;
+        if (phaseZero) {
+            ASSERT_LT(i + 1, log.size());
+            EXPECT_TRUE(isCommand(log[i + 1]) && log[i + 1].head[1] == 1)
+                << "transfer " << i + 1 << " came between the two sectors of a sensor write";
+        }
+    }
 }
 
 TEST_F(CameraDeviceTest, SingleShotDeliversOneFrameAndEndsItsThread) {

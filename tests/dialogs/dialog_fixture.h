@@ -21,13 +21,11 @@
 
 namespace tavrin::testing {
 
+// Its parameters start at 0, as a session's do before its settings are
+// loaded; each test sets the values that it relies on.
 class FakeHost : public dialogs::DialogHost {
   public:
-    explicit FakeHost(device::CameraDevice730QV* device) : device_(device) {
-        parameters_.applyFilterDefaults();
-        parameters_.applyGrayDefaults();
-        parameters_.applyAnalogDefaults();
-    }
+    explicit FakeHost(device::CameraDevice730QV* device) : device_(device) {}
     bool hasDevice() const override { return device_ != nullptr; }
     settings::CameraParameters& parameters() override { return parameters_; }
     // The same stores and sends as the session's own camera controls.

@@ -2,6 +2,7 @@
 // an application with its own window and message loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -17,13 +18,14 @@ struct Notification {
     WPARAM wParam;
     LPARAM lParam;
     TavrinFrameInfo record;  // copied when the notification arrived
+    std::chrono::steady_clock::time_point arrived;
 };
 
 std::vector<Notification> notifications;
 
 LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TAVRIN_MSG_FRAME) {
-        Notification n{wParam, lParam, {}};
+        Notification n{wParam, lParam, {}, std::chrono::steady_clock::now()};
         if (wParam != 0) {
             const auto* record = reinterpret_cast<const TavrinFrameInfo*>(wParam);
             using session::FrameInfoRing;
@@ -31,6 +33,7 @@ LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             n.record.width = FrameInfoRing::read(record->width);
             n.record.height = FrameInfoRing::read(record->height);
             n.record.bitsPerPixel = FrameInfoRing::read(record->bitsPerPixel);
+            n.record.frameRate = FrameInfoRing::read(record->frameRate);
         }
         notifications.push_back(n);
         return 0;
@@ -113,6 +116,34 @@ TEST_F(PreviewModes, CallbackCopiesEachFrameAndPointsToItsRecord) {
     ASSERT_EQ(Tavrin_SnapShot(handle_, snapshot.data(), static_cast<int32_t>(snapshot.size()), 1),
               1);
     EXPECT_EQ(snapshot, buffer);  // the still scene gives identical frames
+}
+
+TEST_F(PreviewModes, RecordCarriesTheFrameRateInTenthsOfAFramePerSecond) {
+    // Twenty 8-bit frames a second. A slow build may take fewer of them; the
+    // rate reported is that of the frames taken, which this window counts.
+    (*camera_)->setFramePeriod(std::chrono::milliseconds(50));
+    ASSERT_EQ(Tavrin_SetColorMode(handle_, 8), 1);
+    std::vector<uint8_t> buffer(656 * 494);
+    ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()), 1),
+              1);
+    // The first measurement, about a second after opening, also counts the
+    // time before the stream began; the ones after it are true.
+    const auto start = std::chrono::steady_clock::now();
+    pumpUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(4); });
+    Tavrin_StopPreview(handle_);
+    ASSERT_FALSE(notifications.empty());
+    const Notification& last = notifications.back();
+    ASSERT_NE(last.wParam, 0u);
+
+    const auto window = std::chrono::milliseconds(1500);
+    const auto counted = std::count_if(notifications.begin(), notifications.end(), [&](auto& n) {
+        return n.wParam != 0 && n.arrived > last.arrived - window;
+    });
+    const auto received = static_cast<int32_t>(counted * 10000 / window.count());
+    ASSERT_GT(received, 0);
+    EXPECT_NEAR(last.record.frameRate, received, received / 4 + 10)
+        << "frames received in the last " << window.count() << " ms: " << counted;
 }
 
 TEST_F(PreviewModes, CallbackBufferOneByteShortReportsFiveForEveryFrame) {
