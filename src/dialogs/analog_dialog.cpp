@@ -11,6 +11,7 @@
 #include "dialogs/slider_rows.h"
 #include "platform/core/sdk_module.h"
 #include "settings/parameter_ranges.h"
+#include "settings/settings_groups.h"
 
 namespace tavrin::dialogs {
 
@@ -26,18 +27,22 @@ constexpr std::array<Field, 6> kRowFields{
     &settings::CameraParameters::colorGainG2, &settings::CameraParameters::exposure};
 constexpr std::array<bool, 6> kRowEnabled{true, false, false, false, false, true};
 
-constexpr int kGainTrackbar = 1014;
-constexpr int kGainEdit = 1015;
-constexpr int kExposureTrackbar = 1026;
-constexpr int kExposureEdit = 1027;
+constexpr const SliderRow& kGainRow = kAnalogRows.front();
+constexpr const SliderRow& kExposureRow = kAnalogRows.back();
+constexpr int kGainTrackbar = kGainRow.trackbar;
+constexpr int kGainEdit = kGainRow.edit;
+constexpr int kExposureTrackbar = kExposureRow.trackbar;
+constexpr int kExposureEdit = kExposureRow.edit;
 constexpr int kMirrorV = 1028;
 constexpr int kMirrorH = 1030;
 constexpr int kIrisByGain = 1036;
 constexpr int kIrisByExposure = 1037;
 constexpr int kReadout = 1049;
 
-constexpr int32_t kDefaultGain = 100;
-constexpr int32_t kDefaultExposure = 3;
+// What the Default button restores: the first-run analog settings.
+constexpr settings::AnalogGroup kDefaults{};
+constexpr int32_t kDefaultGain = kDefaults.globalGain;
+constexpr int32_t kDefaultExposure = kDefaults.exposure;
 
 struct AnalogPage {
     HWND window = nullptr;
@@ -195,10 +200,10 @@ INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
             EndDialog(sheet, IDCANCEL);
             return TRUE;
         case kDefaultButton:
-            p.colorGainG1 = 0;
-            p.colorGainR = 0;
-            p.colorGainB = 0;
-            p.colorGainG2 = 0;
+            p.colorGainG1 = kDefaults.colorGainG1;
+            p.colorGainR = kDefaults.colorGainR;
+            p.colorGainB = kDefaults.colorGainB;
+            p.colorGainG2 = kDefaults.colorGainG2;
             data.page.host->adjustGlobalGain(kDefaultGain);
             data.page.host->adjustExposure(kDefaultExposure);
             if (page != nullptr) {
@@ -236,13 +241,8 @@ INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int runAnalogDialog(DialogHost& host, HWND parent) {
-    if (!host.hasDevice()) {
-        host.push(TAVRIN_ERR_NOT_READY);
-        return 0;
-    }
     OpenDialog open(DialogKind::Analog, host);
-    if (!open.claimed()) {
-        host.push(TAVRIN_ERR_NOT_READY);
+    if (!mayOpen(open, host)) {
         return 0;
     }
     auto& p = host.parameters();

@@ -228,13 +228,8 @@ INT_PTR formatDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 int runCameraDialog(DialogHost& host, HWND parent) {
-    if (!host.hasDevice()) {
-        host.push(TAVRIN_ERR_NOT_READY);
-        return 0;
-    }
     OpenDialog open(DialogKind::Format, host);
-    if (!open.claimed()) {
-        host.push(TAVRIN_ERR_NOT_READY);
+    if (!mayOpen(open, host)) {
         return 0;
     }
     const int32_t state = host.acquisitionState();

@@ -11,6 +11,7 @@
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
 #include "platform/core/sdk_module.h"
+#include "settings/settings_binding.h"
 
 namespace tavrin::dialogs {
 
@@ -299,21 +300,13 @@ void readPage(const FilterPage& data) {
 
 void applyDefaults(FilterSheet& data) {
     auto& p = *data.parameters;
-    for (Field field :
-         {&CameraParameters::brightness, &CameraParameters::contrast, &CameraParameters::hue,
-          &CameraParameters::saturation, &CameraParameters::sharpness}) {
-        p.*field = 0;
-    }
-    p.bayerGainRed = 100;
-    p.bayerGainGreen = 100;
-    p.bayerGainBlue = 100;
-    p.gamma = 100;
-    p.bayerMode = 1;
+    settings::toParameters(settings::FilterGroup{}, p);
     refreshPage(data.image);
     if (data.grayPresent) {
-        for (size_t i = 0; i < kGrayFields.size(); ++i) {
-            p.*kGrayFields[i] = i < 4 ? 128 : 0;  // four gains, then four offsets
-        }
+        // The gains and offsets take their defaults; the gray mode stays.
+        settings::GrayGroup defaults;
+        defaults.mode = p.grayMode;
+        settings::toParameters(defaults, p);
         refreshPage(data.gray);
     }
 }
@@ -386,13 +379,8 @@ void refreshOpenDialog(DialogHost& host) {
 }  // namespace
 
 int runImageDialog(DialogHost& host, HWND parent) {
-    if (!host.hasDevice()) {
-        host.push(TAVRIN_ERR_NOT_READY);
-        return 0;
-    }
     OpenDialog open(DialogKind::Filter, host);
-    if (!open.claimed()) {
-        host.push(TAVRIN_ERR_NOT_READY);
+    if (!mayOpen(open, host)) {
         return 0;
     }
     auto& p = host.parameters();

@@ -35,6 +35,14 @@ OpenDialog::OpenDialog(DialogKind kind, const DialogHost& host) : kind_(kind) {
     }
 }
 
+bool mayOpen(const OpenDialog& open, DialogHost& host) {
+    if (!host.hasDevice() || !open.claimed()) {
+        host.push(TAVRIN_ERR_NOT_READY);
+        return false;
+    }
+    return true;
+}
+
 OpenDialog::~OpenDialog() {
     if (claimed_) {
         std::lock_guard lock(places().mutex);

@@ -27,6 +27,11 @@ class OpenDialog {
     bool claimed_ = false;
 };
 
+// Whether host may show the dialog that open claimed: false, with code 1
+// queued, when host has no device object or a dialog of the kind was open
+// already.
+bool mayOpen(const OpenDialog& open, DialogHost& host);
+
 // The live-update window of host's open dialog of kind, or 0.
 HWND liveUpdateTarget(DialogKind kind, const DialogHost& host);
 

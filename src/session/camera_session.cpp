@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/core/clock.h"
-#include "session/settings_binding.h"
+#include "settings/settings_binding.h"
 #include "settings/settings_store.h"
 
 namespace tavrin::session {
@@ -79,22 +79,22 @@ void CameraSession::loadImageSettings() {
     if (!settings::SettingsStore::loadFilter(filter)) {
         parameters_.clearAutomaticControlWords();
     }
-    toParameters(filter, parameters_);
+    settings::toParameters(filter, parameters_);
     settings::GrayGroup gray;
     settings::SettingsStore::loadGray(gray);
-    toParameters(gray, parameters_);
+    settings::toParameters(gray, parameters_);
     settings::AnalogGroup analog;
     analog.mirrorV = device_->GetMirrorV();
     analog.mirrorH = device_->GetMirrorH();
     settings::SettingsStore::loadAnalog(analog);
-    toParameters(analog, parameters_);
+    settings::toParameters(analog, parameters_);
     imageSettingsLoaded_ = true;
 }
 
 void CameraSession::saveImageSettings() const {
-    settings::SettingsStore::saveAnalog(analogGroupOf(parameters_));
-    settings::SettingsStore::saveFilter(filterGroupOf(parameters_));
-    settings::SettingsStore::saveGray(grayGroupOf(parameters_));
+    settings::SettingsStore::saveAnalog(settings::analogGroupOf(parameters_));
+    settings::SettingsStore::saveFilter(settings::filterGroupOf(parameters_));
+    settings::SettingsStore::saveGray(settings::grayGroupOf(parameters_));
 }
 
 void CameraSession::applyAnalogSettings() {
