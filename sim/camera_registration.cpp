@@ -1,6 +1,5 @@
 #include "sim/camera_registration.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -24,15 +23,10 @@ SimulatedCamera::Options optionsFromEnvironment() {
 }
 
 void registerSimulatedCameraFactory() {
+    // A picture that cannot be read shows the still scene; the library
+    // prints nothing into the application's terminal about it.
     platform::setSimulatedCameraFactory([]() -> std::shared_ptr<platform::BlockDevice> {
-        auto camera = std::make_shared<SimulatedCamera>(optionsFromEnvironment());
-        if (!camera->sceneError().empty()) {
-            // The variable was set by a person starting an application: tell
-            // them why the camera shows the still scene instead.
-            std::fprintf(stderr, "TAVRIN_SIM_SCENE: %s; showing the still scene\n",
-                         camera->sceneError().c_str());
-        }
-        return camera;
+        return std::make_shared<SimulatedCamera>(optionsFromEnvironment());
     });
 }
 
