@@ -6,6 +6,20 @@
 namespace tavrin::sim {
 
 FrameRenderer::FrameRenderer(const Scene& scene) : scene_(scene) {
+    for (int r = 0; r < kSensorHeight; ++r) {
+        const uint8_t* row = scene_.unityRow(r);
+        size_t kept = patternRows_.size();
+        for (int above = std::max(r - 2, 0); above < r; ++above) {
+            const size_t candidate = patternRowOf_[above];
+            if (std::memcmp(patternRows_.data() + candidate, row, kSensorWidth) == 0) {
+                kept = candidate;
+            }
+        }
+        if (kept == patternRows_.size()) {
+            patternRows_.insert(patternRows_.end(), row, row + kSensorWidth);
+        }
+        patternRowOf_[r] = kept;
+    }
     for (int parity = 0; parity < 2; ++parity) {
         for (int x = 0; x < kSensorWidth; ++x) {
             discLines_[parity][x] = moving::kDiscColour[moving::siteChannel(parity, x)];
@@ -64,7 +78,8 @@ void FrameRenderer::addNoise(const uint8_t* in, const int8_t* noise, uint8_t* ou
 void FrameRenderer::renderMoving(uint64_t sequence, uint8_t* frame) const {
     for (int r = 0; r < kSensorHeight; ++r) {
         uint8_t* out = frame + r * kLinePitch;
-        addNoise(scene_.unityRow(r), moving::lineNoise(sequence, r), out, kSensorWidth);
+        addNoise(patternRows_.data() + patternRowOf_[r], moving::lineNoise(sequence, r), out,
+                 kSensorWidth);
         std::memset(out + kSensorWidth, 0, kLinePitch - kSensorWidth);
     }
     std::memset(frame + kFrameBytes, 0, kFrameReadLength - kFrameBytes);

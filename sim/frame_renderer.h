@@ -3,7 +3,8 @@
 //
 // A frame of the still and picture scenes depends on the sensor words alone:
 // it is drawn once for each global gain and exposure and then copied. A
-// moving-scene frame is the still pattern with the disc painted over it,
+// moving-scene frame is the still pattern (its distinct rows kept apart,
+// small enough to stay in cache) with the disc painted over it,
 // noise on every sample and the sequence stamp; at the power-on brightness
 // (or any gain and exposure whose brightness table is the identity) the noise
 // is a saturating add that the compiler vectorises, otherwise one table
@@ -52,8 +53,13 @@ class FrameRenderer {
     bool unityBrightness_ = false;
     // Still and picture scenes: the frame at globalGain_ and exposure_.
     std::vector<uint8_t> stillFrame_;
-    // Moving scene: the disc's samples along an even and an odd line, and
-    // its half width on each of its lines.
+    // Moving scene: the distinct rows of the still pattern (a row equal to
+    // one of the two above it is kept once; the test pattern has six), the
+    // one each row shows, the disc's samples along an even and an odd line,
+    // and its half width on each of its lines. A frame reads a few
+    // kilobytes of pattern instead of the whole mosaic.
+    std::vector<uint8_t> patternRows_;
+    std::array<size_t, kSensorHeight> patternRowOf_{};
     std::array<std::array<uint8_t, kSensorWidth>, 2> discLines_{};
     std::array<int, kDiscLines> discHalfWidths_{};
 };
