@@ -23,18 +23,40 @@
 //                         received: the session's capture thread, the
 //                         device's reading thread, the simulated camera's
 //                         rendering (done in the reads) and the application's
-//                         polls and copies
+//                         polls and copies (not the benchmark's own
+//                         measuring of frame ages)
 //   sdk_cpu_us_per_frame  the same without the application's thread
+//   capture_cpu_us_per_frame, reading_cpu_us_per_frame
+//                         the two threads the stream starts, in the order
+//                         they start (the session's capture thread, then the
+//                         device's reading thread, which also runs the
+//                         simulated camera's drawing inside its reads)
+//   polls_per_frame       status polls the reading thread made per frame it
+//                         read (the camera's transfers that are not frame
+//                         reads)
+//   age_ms_median, age_ms_mean
+//                         moving scene, 8, 24 and 32 bits: from the camera
+//                         completing a frame to the application holding it.
+//                         At 8 bits the sequence number stamped in the frame
+//                         says which frame it is; at 24 and 32 bits the
+//                         demosaic has mixed the stamp into its neighbours,
+//                         and the frame is the one whose noise gives the
+//                         greens of a row of the received frame exactly
+//   frames_unmatched      frames whose number could not be told that way
 //
 // Arguments: bits per pixel, wait time in milliseconds, scene (0 moving,
 // 1 still: no noise or disc to render, which shows the camera's share).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,22 +66,18 @@
 #include "platform/storage/drive_table.h"
 #include "sim/scene.h"
 #include "sim/simulated_camera.h"
+#include "stream_measures.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavrin::bench::Clock;
+using tavrin::bench::cpuSeconds;
 using tavrin::sim::SimulatedCamera;
 
 constexpr auto kStreamTime = std::chrono::seconds(2);
 // The application's rest between polls that find no new frame.
 constexpr auto kPollRest = std::chrono::microseconds(100);
 constexpr int kDrive = 2;
-
-double cpuSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A settings file of its own, in a fresh folder, for the life of the object.
 class IsolatedRegistry {
@@ -102,6 +120,86 @@ class Session {
     TavrinCamera handle_;
 };
 
+// Tells which frame of the moving scene a received 24- or 32-bit frame is.
+// Each output green is the mean (rounded down) of the two green samples of
+// the 2 x 2 block whose lower-right sample is the pixel's; the noise makes
+// the greens of a whole row differ from frame to frame, so the frame whose
+// raw samples give the received row exactly is the one received.
+class FrameMatcher {
+  public:
+    // The number of the received frame among first..last (newest first),
+    // or 0 when none matches.
+    uint64_t identify(const uint8_t* image, size_t stride, int bytesPerPixel, uint64_t first,
+                      uint64_t last) {
+        const uint8_t* row = image + kRow * stride;
+        for (uint64_t sequence = last; sequence >= first && sequence > 0; --sequence) {
+            const std::vector<uint8_t>& raw = rawRows(sequence);
+            const uint8_t* above = raw.data();
+            const uint8_t* at = raw.data() + tavrin::sim::kSensorWidth;
+            bool same = true;
+            for (int x = 1; x < tavrin::sim::kSensorWidth && same; ++x) {
+                // Green sites of the RGGB mosaic: row + column odd.
+                const bool greenHere = ((kRow + x) & 1) != 0;
+                const int a = greenHere ? at[x] : at[x - 1];
+                const int b = greenHere ? above[x - 1] : above[x];
+                same = row[x * bytesPerPixel + 1] == (a + b) / 2;
+            }
+            if (same) {
+                forgetBefore(sequence);
+                return sequence;
+            }
+        }
+        return 0;
+    }
+
+  private:
+    static constexpr int kRow = 201;
+
+    // Raw rows kRow - 1 and kRow of a frame at the power-on sensor words.
+    const std::vector<uint8_t>& rawRows(uint64_t sequence) {
+        auto found = rows_.find(sequence);
+        if (found != rows_.end()) {
+            return found->second;
+        }
+        frame_.resize(tavrin::sim::kFrameReadLength);
+        scene_.render(sequence, tavrin::sim::kUnityGlobalGain, tavrin::sim::kUnityExposure,
+                      frame_.data());
+        const uint8_t* above = frame_.data() + (kRow - 1) * tavrin::sim::kLinePitch;
+        std::vector<uint8_t> rows(above, above + tavrin::sim::kSensorWidth);
+        rows.insert(rows.end(), above + tavrin::sim::kLinePitch,
+                    above + tavrin::sim::kLinePitch + tavrin::sim::kSensorWidth);
+        return rows_.emplace(sequence, std::move(rows)).first->second;
+    }
+
+    void forgetBefore(uint64_t sequence) {
+        rows_.erase(rows_.begin(), rows_.lower_bound(sequence));
+    }
+
+    tavrin::sim::Scene scene_ = tavrin::sim::Scene::moving();
+    std::vector<uint8_t> frame_;
+    std::map<uint64_t, std::vector<uint8_t>> rows_;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The processor seconds of the threads that are not in before, by thread id.
+std::map<long, double> newThreads(const std::map<long, double>& before) {
+    std::map<long, double> threads;
+    for (const auto& [id, seconds] : tavrin::bench::threadCpuSeconds()) {
+        if (before.count(id) == 0) {
+            threads[id] = seconds;
+        }
+    }
+    return threads;
+}
+
 struct StreamTally {
     int64_t received = 0;
     uint64_t producedAtFirst = 0;
@@ -111,9 +209,15 @@ struct StreamTally {
     uint32_t firstStamp = 0;
     uint32_t lastStamp = 0;
     int64_t stampGaps = 0;
+    uint64_t transfersAtFirst = 0;
+    uint64_t transfersAtStop = 0;
+    std::vector<double> agesMs;
+    int64_t unmatched = 0;
     double seconds = 0;  // first frame received to the stop
     double cpu = 0;
     double sdkCpu = 0;
+    double measuringCpu = 0;               // the application thread's, telling frames apart
+    std::vector<double> streamThreadsCpu;  // the threads the stream started
 };
 
 void SessionStream(benchmark::State& state) {
@@ -137,27 +241,38 @@ void SessionStream(benchmark::State& state) {
     const auto frameSize = static_cast<int32_t>(frame.size());
     // The output of the 8-bit mode is the mosaic itself, stamp included.
     const bool stamped = bits == 8 && !still;
+    const bool matched = (bits == 24 || bits == 32) && !still;
 
     StreamTally tally;
     for (auto _ : state) {
         tally = StreamTally{};
+        FrameMatcher matcher;
+        const std::map<long, double> threadsBefore = tavrin::bench::threadCpuSeconds();
         const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double threadBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!Tavrin_StartPreview(handle)) {
             state.SkipWithError("streaming did not start");
             return;
         }
+        std::unique_ptr<tavrin::bench::SensorClock> sensorClock;
+        if (stamped || matched) {
+            sensorClock = std::make_unique<tavrin::bench::SensorClock>(*camera);
+            tally.measuringCpu += sensorClock->syncCpuSeconds();
+        }
         const Clock::time_point end = Clock::now() + kStreamTime;
         Clock::time_point first{};
+        uint64_t lastMatched = 0;
         while (Clock::now() < end) {
             if (Tavrin_GetImage(handle, frame.data(), frameSize, 1) != 1) {
                 std::this_thread::sleep_for(kPollRest);
                 continue;
             }
+            const Clock::time_point held = Clock::now();
             if (tally.received == 0) {
-                first = Clock::now();
+                first = held;
                 tally.producedAtFirst = camera->framesProduced();
                 tally.readAtFirst = camera->framesRead();
+                tally.transfersAtFirst = camera->transfers();
             }
             ++tally.received;
             if (stamped) {
@@ -169,14 +284,34 @@ void SessionStream(benchmark::State& state) {
                     tally.stampGaps += stamp - tally.lastStamp - 1;
                 }
                 tally.lastStamp = stamp;
+                tally.agesMs.push_back(sensorClock->ageMs(stamp, held));
+            }
+            if (matched) {
+                const double matchBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                const uint64_t newest = camera->framesProduced();
+                const uint64_t oldest = std::max(lastMatched + 1, newest > 8 ? newest - 8 : 1);
+                const uint64_t sequence = matcher.identify(
+                    frame.data(), static_cast<size_t>(stride), bits / 8, oldest, newest);
+                if (sequence != 0) {
+                    tally.agesMs.push_back(sensorClock->ageMs(sequence, held));
+                    lastMatched = sequence;
+                } else {
+                    ++tally.unmatched;
+                }
+                tally.measuringCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - matchBefore;
             }
         }
         tally.producedAtStop = camera->framesProduced();
         tally.readAtStop = camera->framesRead();
+        tally.transfersAtStop = camera->transfers();
+        for (const auto& [id, seconds] : newThreads(threadsBefore)) {
+            tally.streamThreadsCpu.push_back(seconds);
+        }
         Tavrin_StopPreview(handle);
         tally.seconds = std::chrono::duration<double>(Clock::now() - first).count();
-        tally.cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
-        tally.sdkCpu = tally.cpu - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
+        tally.cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore - tally.measuringCpu;
+        tally.sdkCpu =
+            tally.cpu + tally.measuringCpu - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
     }
     if (tally.received < 2) {
         state.SkipWithError("fewer than two frames arrived");
@@ -198,6 +333,25 @@ void SessionStream(benchmark::State& state) {
     state.counters["fps"] = (received - 1) / tally.seconds;
     state.counters["cpu_us_per_frame"] = tally.cpu * 1e6 / received;
     state.counters["sdk_cpu_us_per_frame"] = tally.sdkCpu * 1e6 / received;
+    // Thread ids grow in the order the threads start: capture, then reading.
+    if (tally.streamThreadsCpu.size() == 2) {
+        state.counters["capture_cpu_us_per_frame"] = tally.streamThreadsCpu[0] * 1e6 / received;
+        state.counters["reading_cpu_us_per_frame"] = tally.streamThreadsCpu[1] * 1e6 / received;
+    }
+    const auto transfers = static_cast<double>(tally.transfersAtStop - tally.transfersAtFirst);
+    const auto framesRead = static_cast<double>(tally.readAtStop - tally.readAtFirst);
+    if (framesRead > 0) {
+        state.counters["polls_per_frame"] = (transfers - framesRead) / framesRead;
+    }
+    if (!tally.agesMs.empty()) {
+        state.counters["age_ms_median"] = median(tally.agesMs);
+        state.counters["age_ms_mean"] =
+            std::accumulate(tally.agesMs.begin(), tally.agesMs.end(), 0.0) /
+            static_cast<double>(tally.agesMs.size());
+    }
+    if (matched) {
+        state.counters["frames_unmatched"] = static_cast<double>(tally.unmatched);
+    }
 }
 BENCHMARK(SessionStream)
     ->ArgNames({"bits", "wait_ms", "still"})

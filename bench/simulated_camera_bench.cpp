@@ -17,13 +17,25 @@ uint8_t frameAvailable(SimulatedCamera& camera) {
     return sector[kFrameAvailableByte];
 }
 
-// Frame reads with transfers that take no time: the rendering cost alone.
+void sendCommand(SimulatedCamera& camera, uint8_t code, uint8_t b1, uint8_t b2, uint8_t b3) {
+    uint8_t sector[kSectorSize] = {code, b1, b2, b3};
+    camera.write(kCommandOffset, sector, sizeof sector);
+}
+
+void setGlobalGain(SimulatedCamera& camera, uint16_t gain) {
+    sendCommand(camera, kWriteCommand, 0, 0, uint8_t(kGlobalGainRegister));
+    sendCommand(camera, kWriteCommand, 1, uint8_t(gain >> 8), uint8_t(gain));
+}
+
+// Frame reads with transfers that take no time: the rendering cost alone, at
+// the power-on gain (100) and at one whose brightness is not the identity.
 void BM_SimulatedFrameRead(benchmark::State& state) {
     SimulatedCamera::Options options;
     options.scene = static_cast<Scene::Kind>(state.range(0));
     options.pacing = SimulatedCamera::Pacing::Immediate;
     options.timing = SimulatedCamera::Timing::instant();
     SimulatedCamera camera(options);
+    setGlobalGain(camera, static_cast<uint16_t>(state.range(1)));
     std::vector<uint8_t> frame(kFrameReadLength);
     for (auto _ : state) {
         frameAvailable(camera);
@@ -34,9 +46,10 @@ void BM_SimulatedFrameRead(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameReadLength));
 }
 BENCHMARK(BM_SimulatedFrameRead)
-    ->Arg(int(Scene::Kind::Moving))
-    ->Arg(int(Scene::Kind::Still))
-    ->ArgNames({"scene"});
+    ->Args({int(Scene::Kind::Moving), 100})
+    ->Args({int(Scene::Kind::Still), 100})
+    ->Args({int(Scene::Kind::Moving), 130})
+    ->ArgNames({"scene", "gain"});
 
 // A host that polls the status and reads each frame, at the device's timing:
 // items per second is the frame rate (about 146.5), and the CPU time shows

@@ -5,34 +5,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/moving_scene.h"
+
 namespace tavrin::sim {
 
 namespace {
 
+using moving::siteChannel;
+
 constexpr int kBarsEnd = 296;      // rows 0..295: colour bars
 constexpr int kGrayRampEnd = 395;  // rows 296..394: gray ramp; then the colour ramp
 constexpr int kBarLevel = 192;
-constexpr int kDiscRadius = 24;
-constexpr std::array<uint8_t, 3> kDiscColour = {230, 140, 40};
-
-constexpr int kNoiseAmplitude = 2;
-constexpr size_t kNoiseTableSize = size_t{1} << 17;
-
 // Exposure lines at the power-on exposure word: the unity of brightness.
 constexpr uint32_t kUnityLines = kLinesPerFrame - kUnityExposure;
-
-// Colour channel (0 red, 1 green, 2 blue) that the site at (r, x) sees.
-int siteChannel(int r, int x) {
-    const int rowOdd = r & 1;
-    const int columnOdd = x & 1;
-    if (rowOdd == 0 && columnOdd == 0) {
-        return 0;
-    }
-    if (rowOdd == 1 && columnOdd == 1) {
-        return 2;
-    }
-    return 1;
-}
 
 std::array<uint8_t, 3> backgroundColour(int r, int x) {
     if (r < kBarsEnd) {
@@ -70,40 +55,6 @@ std::vector<uint8_t> testPatternMosaic() {
         }
     }
     return mosaic;
-}
-
-// Fixed pseudo-random noise in -kNoiseAmplitude..kNoiseAmplitude, with one
-// line's worth of slack at the end so that a line can start anywhere in the
-// first kNoiseTableSize entries.
-const std::vector<int8_t>& noiseTable() {
-    static const std::vector<int8_t> table = [] {
-        std::vector<int8_t> values(kNoiseTableSize + kSensorWidth);
-        uint32_t state = 0x9E3779B9u;
-        for (auto& value : values) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            value = static_cast<int8_t>(int(state % (2 * kNoiseAmplitude + 1)) - kNoiseAmplitude);
-        }
-        return values;
-    }();
-    return table;
-}
-
-uint64_t mix(uint64_t value) {
-    value ^= value >> 33;
-    value *= 0xFF51AFD7ED558CCDull;
-    value ^= value >> 33;
-    value *= 0xC4CEB9FE1A85EC53ull;
-    value ^= value >> 33;
-    return value;
-}
-
-// Position along a span that bounces between 0 and span.
-int bounce(uint64_t travelled, int span) {
-    const uint64_t period = 2 * uint64_t(span);
-    const int offset = static_cast<int>(travelled % period);
-    return offset <= span ? offset : int(period) - offset;
 }
 
 // Bilinear sample of one channel of the picture at (u, v) in its pixels.
@@ -198,41 +149,32 @@ void Scene::render(uint64_t sequence, uint16_t globalGain, uint16_t exposure,
 
     // Noise is added to the unity sample before the gain: the table is
     // indexed by sample + noise + kNoiseAmplitude and clamps at both ends.
-    std::array<uint8_t, 256 + 2 * kNoiseAmplitude> noisyBrightness;
+    constexpr int kNoise = moving::kNoiseAmplitude;
+    std::array<uint8_t, 256 + 2 * kNoise> noisyBrightness;
     for (size_t i = 0; i < noisyBrightness.size(); ++i) {
-        const int v = std::clamp(int(i) - kNoiseAmplitude, 0, 255);
+        const int v = std::clamp(int(i) - kNoise, 0, 255);
         noisyBrightness[i] = brightness[v];
     }
-    const std::vector<int8_t>& noise = noiseTable();
-    const int discX = kDiscRadius + bounce(sequence * 5, kSensorWidth - 2 * kDiscRadius - 1);
-    const int discY = kDiscRadius + bounce(sequence * 3, kSensorHeight - 2 * kDiscRadius - 1);
+    const moving::DiscCentre disc = moving::discCentre(sequence);
 
     uint8_t line[kSensorWidth];
     for (int r = 0; r < kSensorHeight; ++r) {
         std::memcpy(line, mosaic_.data() + size_t(r) * kSensorWidth, kSensorWidth);
-        const int dy = r - discY;
-        if (dy >= -kDiscRadius && dy <= kDiscRadius) {
-            const int halfWidth =
-                static_cast<int>(std::sqrt(double(kDiscRadius * kDiscRadius - dy * dy)));
-            for (int x = discX - halfWidth; x <= discX + halfWidth; ++x) {
-                line[x] = kDiscColour[siteChannel(r, x)];
+        const int dy = r - disc.y;
+        if (dy >= -moving::kDiscRadius && dy <= moving::kDiscRadius) {
+            const int halfWidth = moving::discHalfWidth(dy);
+            for (int x = disc.x - halfWidth; x <= disc.x + halfWidth; ++x) {
+                line[x] = moving::kDiscColour[siteChannel(r, x)];
             }
         }
-        const int8_t* lineNoise =
-            noise.data() + mix(sequence * kSensorHeight + r) % kNoiseTableSize;
+        const int8_t* lineNoise = moving::lineNoise(sequence, r);
         uint8_t* out = frame + r * kLinePitch;
         for (int x = 0; x < kSensorWidth; ++x) {
-            out[x] = noisyBrightness[line[x] + lineNoise[x] + kNoiseAmplitude];
+            out[x] = noisyBrightness[line[x] + lineNoise[x] + kNoise];
         }
     }
     clearLinePadding(frame);
-
-    uint8_t* stamp = frame + (kSensorHeight - 1) * kLinePitch;
-    const auto number = static_cast<uint32_t>(sequence);
-    stamp[0] = static_cast<uint8_t>(number);
-    stamp[1] = static_cast<uint8_t>(number >> 8);
-    stamp[2] = static_cast<uint8_t>(number >> 16);
-    stamp[3] = static_cast<uint8_t>(number >> 24);
+    moving::stampSequence(sequence, frame);
 }
 
 }  // namespace tavrin::sim

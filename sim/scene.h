@@ -59,10 +59,14 @@ class Scene {
     // Unity sample at row r, column x of the mosaic (the background only:
     // no disc, noise or stamp).
     uint8_t unitySample(int r, int x) const { return mosaic_[size_t(r) * kSensorWidth + x]; }
+    // The kSensorWidth unity samples of row r.
+    const uint8_t* unityRow(int r) const { return mosaic_.data() + size_t(r) * kSensorWidth; }
 
     // Renders frame `sequence` with the given sensor words into frame, which
     // holds kFrameReadLength bytes: 494 lines at the 672-byte pitch, the
     // unused bytes of each line and the tail after the last line zero.
+    // Every sample is worked out from scratch: this is the definition of a
+    // frame, which FrameRenderer produces faster for a camera streaming.
     void render(uint64_t sequence, uint16_t globalGain, uint16_t exposure, uint8_t* frame) const;
 
   private:

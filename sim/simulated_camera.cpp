@@ -77,6 +77,7 @@ SimulatedCamera::SimulatedCamera(const Options& options, LoadedScene loaded)
       timing_(options.timing),
       faults_(options.faults),
       epoch_(Clock::now()),
+      renderer_(scene_),
       rendered_(kFrameReadLength) {
     timing_.framePeriod = usablePeriod(timing_.framePeriod);
     sensorWords_[kGlobalGainRegister] = kUnityGlobalGain;
@@ -177,8 +178,13 @@ void SimulatedCamera::readLocked(uint64_t offset, uint8_t* buffer, size_t length
     if (length == 0) {
         return;
     }
-    std::memset(buffer, 0, length);
     advanceLocked(now, true);
+    // The read of a whole frame, the one a streaming host makes, is drawn in
+    // place; anything else starts from zeros.
+    const bool wholeFrame = offset == kFrameDataOffset && length == kFrameReadLength && newest_ > 0;
+    if (!wholeFrame) {
+        std::memset(buffer, 0, length);
+    }
 
     if (overlaps(offset, length, kIdentificationOffset, kSectorSize)) {
         uint8_t sector[kSectorSize] = {};
@@ -192,7 +198,9 @@ void SimulatedCamera::readLocked(uint64_t offset, uint8_t* buffer, size_t length
     }
 
     if (overlaps(offset, length, kFrameDataOffset, kFrameReadLength)) {
-        if (newest_ > 0) {
+        if (wholeFrame) {
+            renderer_.render(newest_, newestGain_, newestExposure_, buffer);
+        } else if (newest_ > 0) {
             renderNewestLocked();
             copyOverlap(offset, buffer, length, kFrameDataOffset, rendered_.data(),
                         kFrameReadLength);
@@ -217,7 +225,7 @@ void SimulatedCamera::renderNewestLocked() {
         renderedExposure_ == newestExposure_) {
         return;
     }
-    scene_.render(newest_, newestGain_, newestExposure_, rendered_.data());
+    renderer_.render(newest_, newestGain_, newestExposure_, rendered_.data());
     renderedValid_ = true;
     renderedSequence_ = newest_;
     renderedGain_ = newestGain_;

@@ -74,6 +74,7 @@
 #include <vector>
 
 #include "platform/storage/block_device.h"
+#include "sim/frame_renderer.h"
 #include "sim/scene.h"
 #include "sim/sensor_layout.h"
 
@@ -218,7 +219,11 @@ class SimulatedCamera final : public platform::BlockDevice {
     uint16_t newestGain_ = kUnityGlobalGain;  // sensor words the newest frame was exposed with
     uint16_t newestExposure_ = kUnityExposure;
 
-    // The newest frame as rendered, and what it was rendered from.
+    // Draws the frames that reads deliver. A read of the whole frame data
+    // area gets its frame drawn straight into the host's buffer; any other
+    // read of it copies from rendered_, the newest frame as drawn, kept with
+    // what it was drawn from.
+    FrameRenderer renderer_;
     std::vector<uint8_t> rendered_;
     bool renderedValid_ = false;
     uint64_t renderedSequence_ = 0;

@@ -112,6 +112,8 @@ class CameraDevice {
     int32_t lastDelivered() const { return lastDelivered_.load(); }
     const FrameSlots& slots() const { return slots_; }
     bool isOpen() const { return mailbox_.isOpen(); }
+    // Status polls that frame reads have made since construction.
+    uint64_t statusPolls() const { return mailbox_.statusPolls(); }
 
   protected:
     // Lays out one slot holding a width x height frame in destination.

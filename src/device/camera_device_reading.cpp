@@ -31,6 +31,7 @@ int CameraDevice::startThread(ReadingState mode) {
         stopReadingLocked();
     }
     slots_.allocate(GetFrameReadLength());
+    mailbox_.forgetFrameTiming();
     frameCounter_ = 0;
     lastDelivered_ = 0;
     state_ = mode;
@@ -63,6 +64,7 @@ int CameraDevice::StopReading() {
 
 int CameraDevice::stopReadingLocked() {
     state_ = ReadingState::Stopping;
+    mailbox_.interruptRest();
     endThread();
     state_ = ReadingState::Idle;
     slots_.release();
@@ -185,6 +187,7 @@ int CameraDevice::PauseReading() {
     if (!state_.compare_exchange_strong(expected, ReadingState::Paused)) {
         return 0;  // nothing streams, or another pause holds the thread already
     }
+    mailbox_.interruptRest();
     if (WaitPauseAck() == 1) {
         return 1;
     }

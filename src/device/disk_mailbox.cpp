@@ -51,6 +51,7 @@ bool DiskMailbox::queryRegister(const Sector& readCommand, uint8_t& result) {
 
 DiskMailbox::Poll DiskMailbox::pollOnce(void* destination, uint32_t length) {
     std::lock_guard lock(mutex_);
+    statusPolls_.fetch_add(1, std::memory_order_relaxed);
     Sector status{};
     if (!disk_.readAt(kIdentificationOffset, status.data(), kSectorSize)) {
         return Poll::Failed;
@@ -64,14 +65,20 @@ DiskMailbox::Poll DiskMailbox::pollOnce(void* destination, uint32_t length) {
 
 bool DiskMailbox::readFrame(void* destination, uint32_t length, uint32_t pollBudget,
                             const std::function<bool()>& keepPolling) {
+    if (!restUntil(planFirstPoll(), keepPolling)) {
+        return false;
+    }
     for (uint32_t poll = 0; poll < pollBudget; ++poll) {
         if (keepPolling && !keepPolling()) {
             return false;
         }
+        const Clock::time_point start = Clock::now();
         switch (pollOnce(destination, length)) {
             case Poll::NotReady:
+                recordPoll(start, false);
                 continue;
             case Poll::FrameRead:
+                recordPoll(start, true);
                 return true;
             case Poll::Failed:
             case Poll::FrameFailed:
@@ -79,6 +86,44 @@ bool DiskMailbox::readFrame(void* destination, uint32_t length, uint32_t pollBud
         }
     }
     return false;
+}
+
+DiskMailbox::Clock::time_point DiskMailbox::planFirstPoll() {
+    std::lock_guard lock(pacingMutex_);
+    return pacer_.planFirstPoll(Clock::now());
+}
+
+// A poll that found its frame is timed by its start alone: its end comes
+// after the frame read that shares its transaction.
+void DiskMailbox::recordPoll(Clock::time_point start, bool foundFrame) {
+    const Clock::time_point end = foundFrame ? start : Clock::now();
+    std::lock_guard lock(pacingMutex_);
+    pacer_.polled(start, end, foundFrame);
+}
+
+bool DiskMailbox::restUntil(Clock::time_point until, const std::function<bool()>& keepPolling) {
+    if (until <= Clock::now()) {
+        return true;  // no rest: the poll loop asks keepPolling() itself
+    }
+    std::unique_lock lock(restMutex_);
+    const uint64_t interruptsBefore = restInterrupts_;
+    const bool interrupted = restEnd_.wait_until(lock, until, [&] {
+        return restInterrupts_ != interruptsBefore || (keepPolling && !keepPolling());
+    });
+    return !interrupted;
+}
+
+void DiskMailbox::interruptRest() {
+    {
+        std::lock_guard lock(restMutex_);
+        ++restInterrupts_;
+    }
+    restEnd_.notify_all();
+}
+
+void DiskMailbox::forgetFrameTiming() {
+    std::lock_guard lock(pacingMutex_);
+    pacer_.forget();
 }
 
 }  // namespace tavrin::device

@@ -4,11 +4,14 @@
 // interleave on the disk's single file position.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 
 #include "device/mailbox_sectors.h"
+#include "device/poll_pacer.h"
 #include "device/raw_disk.h"
 
 namespace tavrin::device {
@@ -43,15 +46,44 @@ class DiskMailbox {
     // area into destination. A failed transfer ends the read at once; so does
     // keepPolling() turning false before a poll (a stop or pause request).
     // The successful poll and the frame read form one transaction.
+    //
+    // The first poll may wait until just before the next frame is due, as
+    // the frames read so far predict it (see PollPacer); the polls after it
+    // follow each other without rest. The wait holds no lock and ends early
+    // when interruptRest() is called.
     bool readFrame(void* destination, uint32_t length, uint32_t pollBudget,
                    const std::function<bool()>& keepPolling);
 
+    // Ends a frame read's wait for its first poll at once; the read then
+    // asks keepPolling() whether to go on. Call it after changing what
+    // keepPolling() answers.
+    void interruptRest();
+    // Forgets the frame timing learnt so far (a new stream starts).
+    void forgetFrameTiming();
+
+    // Status polls (identification-sector reads) that frame reads have made.
+    uint64_t statusPolls() const { return statusPolls_.load(std::memory_order_relaxed); }
+
   private:
+    using Clock = PollPacer::Clock;
     enum class Poll { Failed, NotReady, FrameRead, FrameFailed };
     Poll pollOnce(void* destination, uint32_t length);
+    // Waits until the time, or until interrupted; false when interrupted or
+    // keepPolling() is false.
+    bool restUntil(Clock::time_point until, const std::function<bool()>& keepPolling);
+    Clock::time_point planFirstPoll();
+    void recordPoll(Clock::time_point start, bool foundFrame);
 
     mutable std::mutex mutex_;
     RawDisk disk_;
+    std::atomic<uint64_t> statusPolls_{0};
+
+    std::mutex pacingMutex_;
+    PollPacer pacer_;
+
+    std::mutex restMutex_;
+    std::condition_variable restEnd_;
+    uint64_t restInterrupts_ = 0;
 };
 
 }  // namespace tavrin::device

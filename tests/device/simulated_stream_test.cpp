@@ -58,6 +58,48 @@ TEST_F(SimulatedStreamTest, StreamRenewsGainAndExposureOnTheSensor) {
     device.StopReading();
 }
 
+// Polling from the end of one frame read to the next frame would take about
+// 29 status polls a frame at the sensor's pace; paced, a handful.
+TEST_F(SimulatedStreamTest, StatusPollsArePacedByTheSensor) {
+    auto camera = attach();
+    CameraDevice730QV device;
+    ASSERT_EQ(device.StartContinuous(), 0);
+    const uint64_t pollsBefore = device.statusPolls();
+    const uint64_t framesBefore = (*camera)->framesRead();
+    std::this_thread::sleep_for(400ms);
+    const auto polls = static_cast<double>(device.statusPolls() - pollsBefore);
+    const auto frames = static_cast<double>((*camera)->framesRead() - framesBefore);
+    device.StopReading();
+    ASSERT_GT(frames, 10);
+    EXPECT_LT(polls / frames, 10.0);
+}
+
+// While the reading thread rests before a slow camera's next frame, a
+// sensor write's pause and a stop end the rest at once.
+TEST_F(SimulatedStreamTest, PauseAndStopEndARestBeforeASlowFrame) {
+    sim::SimulatedCamera::Options options;
+    options.timing.framePeriod = 400ms;
+    auto camera = attach(options);
+    CameraDevice730QV device;
+    device.SetDeviceTimeout(10000);  // polls enough to wait out a frame period
+    ASSERT_EQ(device.StartContinuous(), 0);
+    // Once three frames have measured the period, the thread rests between
+    // frames: a stretch without polls shows it.
+    ASSERT_TRUE(eventually([&] {
+        const uint64_t polls = device.statusPolls();
+        std::this_thread::sleep_for(50ms);
+        return (*camera)->framesRead() >= 4 && device.statusPolls() == polls;
+    })) << "the thread polls instead of resting";
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.SetGlobalGain(300), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+    EXPECT_EQ((*camera)->globalGain(), 300);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.StopReading(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+}
+
 TEST_F(SimulatedStreamTest, SingleShotNeedsNoStartCommand) {
     auto camera = attach();
     CameraDevice730QV device;
