@@ -46,16 +46,37 @@
 //
 // Arguments: bits per pixel, wait time in milliseconds, scene (0 moving,
 // 1 still: no noise or disc to render, which shows the camera's share).
+//
+// SaturatedSessions: several simulated cameras in one process, each streamed
+// at 64 bits with every image adjustment on (hue 30, saturation 40, gamma 80,
+// contrast 20, sharpness 10, brightness 20, automatic white balance) and wait
+// time 0 by an application thread of its own that calls Tavrin_GetImage in a
+// loop, for three seconds. The sessions' pipelines need more processor time
+// than the machine has, so the question is how the frames they manage to
+// process are shared out:
+//   processed               frames the sessions ran through the pipeline,
+//                           counted from the "no error" notification that
+//                           each processed frame posts to the session's
+//                           notification window while the automatic iris is
+//                           off (it is, here)
+//   delivered               frames Tavrin_GetImage returned
+//   delivered_of_processed  the two above divided, all cameras together
+//   worst_camera            the lowest delivered / processed of one camera
+//   processed_per_s, delivered_per_s
+//
+// Argument: the number of cameras.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -360,6 +381,191 @@ BENCHMARK(SessionStream)
     ->Args({64, 0, 0})
     ->Args({24, 0, 1})
     ->Args({24, 1, 0})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Several saturated sessions ----------------------------------------------
+
+constexpr auto kSaturatedStreamTime = std::chrono::seconds(3);
+constexpr const char* kReceiverClass = "SessionStreamBenchReceiver";
+
+struct Adjustment {
+    int32_t id;
+    int32_t value;
+};
+constexpr Adjustment kEveryAdjustment[] = {
+    {TAVRIN_HUE, 30},
+    {TAVRIN_SATURATION, 40},
+    {TAVRIN_GAMMA, 80},
+    {TAVRIN_CONTRAST, 20},
+    {TAVRIN_SHARPNESS, 10},
+    {TAVRIN_BRIGHTNESS, 20},
+    {TAVRIN_BAYER_GAIN_AUTO, 1},
+};
+
+LRESULT ignoreMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct CameraTally {
+    int64_t processed = 0;
+    int64_t delivered = 0;
+};
+
+// Counts the frame-processed notifications waiting for window.
+int64_t takeProcessedNotifications(HWND window) {
+    int64_t processed = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) {
+        if (msg.message == TAVRIN_MSG_ERROR && msg.lParam == TAVRIN_OK) {
+            ++processed;
+        }
+    }
+    return processed;
+}
+
+// One application thread: opens camera number index with a notification
+// window of its own, waits at start for the others, streams until end and
+// counts. Opening and releasing take turns with the other threads.
+class CameraStream {
+  public:
+    CameraStream(int index, std::mutex& turns, std::barrier<>& started)
+        : index_(index), turns_(turns), started_(started) {}
+
+    void run(Clock::duration streamTime) {
+        window_ = CreateWindowExA(0, kReceiverClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                  nullptr);
+        const bool opened = window_ != nullptr && open();
+        started_.arrive_and_wait();
+        if (opened && Tavrin_StartPreview(handle_) == 1) {
+            stream(streamTime);
+        }
+        close();
+    }
+
+    const CameraTally& tally() const { return tally_; }
+    bool ok() const { return ok_; }
+
+  private:
+    bool open() {
+        std::lock_guard turn(turns_);
+        handle_ = Tavrin_Initialize(window_);
+        if (handle_ == 0 || Tavrin_SetDeviceNumber(handle_, index_) != 1 ||
+            Tavrin_SetColorMode(handle_, 64) != 1 || Tavrin_SetWaitTime(handle_, 0) != 1) {
+            return false;
+        }
+        for (const Adjustment& a : kEveryAdjustment) {
+            if (Tavrin_SetFilterValue(handle_, a.id, a.value) != 1) {
+                return false;
+            }
+        }
+        frame_.resize(static_cast<size_t>(656 * 8) * 494);
+        return true;
+    }
+
+    void stream(Clock::duration streamTime) {
+        takeProcessedNotifications(window_);  // codes of the opening
+        const auto size = static_cast<int32_t>(frame_.size());
+        const Clock::time_point end = Clock::now() + streamTime;
+        while (Clock::now() < end) {
+            if (Tavrin_GetImage(handle_, frame_.data(), size, 1) == 1) {
+                ++tally_.delivered;
+            } else {
+                std::this_thread::sleep_for(kPollRest);
+            }
+            tally_.processed += takeProcessedNotifications(window_);
+        }
+        Tavrin_StopPreview(handle_);
+        tally_.processed += takeProcessedNotifications(window_);
+        ok_ = tally_.processed > 0;
+    }
+
+    void close() {
+        {
+            std::lock_guard turn(turns_);
+            if (handle_ != 0) {
+                Tavrin_Release(handle_);
+            }
+        }
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+
+    const int index_;
+    std::mutex& turns_;
+    std::barrier<>& started_;
+    HWND window_ = nullptr;
+    TavrinCamera handle_ = 0;
+    std::vector<uint8_t> frame_;
+    CameraTally tally_;
+    bool ok_ = false;
+};
+
+void SaturatedSessions(benchmark::State& state) {
+    const auto cameras = static_cast<int>(state.range(0));
+    IsolatedRegistry registry;
+    tavrin::platform::useExplicitDriveTable();
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ignoreMessage;
+    windowClass.lpszClassName = kReceiverClass;
+    RegisterClassExA(&windowClass);  // once per process; later calls fail harmlessly
+    std::vector<std::unique_ptr<tavrin::sim::AttachedCamera>> attached;
+    for (int i = 0; i < cameras; ++i) {
+        // Drives 1 to 4, where the device object looks for cameras; moving
+        // scene, the device's timing and pace.
+        SimulatedCamera::Options options;
+        attached.push_back(std::make_unique<tavrin::sim::AttachedCamera>(1 + i, options));
+    }
+
+    std::vector<CameraTally> tallies;
+    for (auto _ : state) {
+        std::mutex turns;
+        std::barrier started(cameras);
+        std::vector<std::unique_ptr<CameraStream>> streams;
+        for (int i = 0; i < cameras; ++i) {
+            streams.push_back(std::make_unique<CameraStream>(i, turns, started));
+        }
+        std::vector<std::thread> threads;
+        for (auto& s : streams) {
+            threads.emplace_back([&s] { s->run(kSaturatedStreamTime); });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        tallies.clear();
+        for (const auto& s : streams) {
+            if (!s->ok()) {
+                state.SkipWithError("a camera did not open, start or process frames");
+                return;
+            }
+            tallies.push_back(s->tally());
+        }
+    }
+    double processed = 0;
+    double delivered = 0;
+    double worst = 1;
+    for (const CameraTally& t : tallies) {
+        processed += static_cast<double>(t.processed);
+        delivered += static_cast<double>(t.delivered);
+        worst =
+            std::min(worst, static_cast<double>(t.delivered) / static_cast<double>(t.processed));
+    }
+    const double seconds = std::chrono::duration<double>(kSaturatedStreamTime).count();
+    state.counters["processed"] = processed;
+    state.counters["delivered"] = delivered;
+    state.counters["delivered_of_processed"] = delivered / processed;
+    state.counters["worst_camera"] = worst;
+    state.counters["processed_per_s"] = processed / seconds;
+    state.counters["delivered_per_s"] = delivered / seconds;
+}
+BENCHMARK(SaturatedSessions)
+    ->ArgNames({"cameras"})
+    ->DenseRange(1, 4)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

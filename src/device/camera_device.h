@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -64,9 +65,12 @@ class CameraDevice {
     virtual void ReadingLoop();
     // 3 when a frame newer than the last delivered one waits, else 2.
     virtual int GetFrameStatus();
-    // Waits at most limitMs milliseconds for GetFrameStatus to become 3,
-    // returning at once when a frame is read; true when one waits.
-    bool WaitForFrame(uint32_t limitMs);
+    // Waits, with no time limit, until GetFrameStatus would give 3 (true) or
+    // stopWaiting() holds (false). stopWaiting is tested at once, at every
+    // frame read and at every WakeFrameWaiters(): a thread that wants a
+    // waiter to stop sets its condition first, then calls WakeFrameWaiters().
+    bool WaitForFrame(const std::function<bool()>& stopWaiting);
+    void WakeFrameWaiters();
     // Copies the newest frame (GetImageBytes() bytes) to destination and
     // marks it delivered. 0, or non-zero when no complete frame exists.
     virtual int FetchLatest(uint8_t* destination, int unused1, int unused2, int unused3);

@@ -120,8 +120,18 @@ int CameraDevice::GetFrameStatus() {
     return slots_.holdsFrameAfter(lastDelivered_) ? 3 : 2;
 }
 
-bool CameraDevice::WaitForFrame(uint32_t limitMs) {
-    return slots_.waitForFrameAfter(lastDelivered_, limitMs);
+// The last delivered frame is read at every test: a start resets it.
+bool CameraDevice::WaitForFrame(const std::function<bool()>& stopWaiting) {
+    bool frameWaits = false;
+    slots_.waitUntil([&] {
+        frameWaits = slots_.holdsFrameAfter(lastDelivered_);
+        return frameWaits || stopWaiting();
+    });
+    return frameWaits;
+}
+
+void CameraDevice::WakeFrameWaiters() {
+    slots_.wakeWaiters();
 }
 
 int CameraDevice::fetchLatestWith(uint8_t* destination, FrameCopy copy) {

@@ -1,7 +1,5 @@
 #include "device/frame_slots.h"
 
-#include <chrono>
-
 namespace tavrin::device {
 
 void FrameSlots::allocate(uint32_t slotBytes) {
@@ -55,10 +53,16 @@ bool FrameSlots::holdsFrameAfter(int32_t sequence) const {
     return false;
 }
 
-bool FrameSlots::waitForFrameAfter(int32_t sequence, uint32_t limitMs) const {
+void FrameSlots::waitUntil(const std::function<bool()>& done) const {
     std::unique_lock lock(mutex_);
-    return published_.wait_for(lock, std::chrono::milliseconds(limitMs),
-                               [&] { return holdsFrameAfter(sequence); });
+    published_.wait(lock, done);
+}
+
+// Under the lock, so that a condition changed before this call is seen by a
+// waiter that tested it just before: the waiter is then already waiting.
+void FrameSlots::wakeWaiters() const {
+    std::lock_guard lock(mutex_);
+    published_.notify_all();
 }
 
 uint8_t* FrameSlots::beginFill(bool singleShot) {

@@ -40,9 +40,13 @@ class FrameSlots {
     int32_t sequence(int slot) const;
     // True when some slot holds a frame newer than sequence.
     bool holdsFrameAfter(int32_t sequence) const;
-    // Waits until some slot holds a frame newer than sequence, at most
-    // limitMs milliseconds; true when one does.
-    bool waitForFrameAfter(int32_t sequence, uint32_t limitMs) const;
+    // Waits, with no time limit, until done() holds. done() is tested under
+    // the slots' lock: at once, whenever a frame is published and whenever
+    // wakeWaiters() is called.
+    void waitUntil(const std::function<bool()>& done) const;
+    // Makes every waitUntil() test its condition again: for a waiter whose
+    // condition changed for another reason than a frame (a stop).
+    void wakeWaiters() const;
 
     // Reading thread: picks the slot after the newest (always slot 0 for a
     // single shot), sets its sequence number to 0 and returns its buffer;
@@ -62,7 +66,7 @@ class FrameSlots {
     int32_t copyLocked(int slot, const Copy& copy);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable published_;  // a frame was published
+    mutable std::condition_variable published_;  // a frame was published, or a wake
     std::array<std::vector<uint8_t>, kCount> buffers_;
     std::array<std::atomic<int32_t>, kCount> sequences_{};
     int filling_ = -1;

@@ -15,6 +15,17 @@ constexpr struct {
 
 }  // namespace
 
+ImageSet::ImageSet() {
+    resetSlots();
+}
+
+void ImageSet::resetSlots() {
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+        slots_[i] = &buffers_[i];
+    }
+    published_ = &secondOutput_;
+}
+
 ImageBuffer* ImageSet::raw(int colourModeIndex) {
     const ColourMode* mode = colourModeByIndex(colourModeIndex);
     return mode != nullptr ? &buffer(mode->raw) : nullptr;
@@ -27,6 +38,7 @@ ImageBuffer* ImageSet::output(int colourModeIndex) {
 
 bool ImageSet::prepare(int colourModeIndex, int32_t width, int32_t height) {
     const ColourMode* mode = colourModeByIndex(colourModeIndex);
+    resetSlots();
     if (mode == nullptr) {
         return false;
     }
@@ -42,7 +54,26 @@ bool ImageSet::prepare(int colourModeIndex, int32_t width, int32_t height) {
             image.SetGrayPalette();
         }
     }
-    return buffer(ImageSlot::Scratch).CreateLike(buffer(mode->output));
+    const ImageBuffer& output = buffer(mode->output);
+    return buffer(ImageSlot::Scratch).CreateLike(output) && secondOutput_.CreateLike(output);
+}
+
+void ImageSet::beginFrame(int colourModeIndex) {
+    const ColourMode* mode = colourModeByIndex(colourModeIndex);
+    if (mode == nullptr) {
+        return;
+    }
+    ImageBuffer*& slot = slots_[static_cast<int>(mode->output)];
+    if (slot == published_) {
+        ImageBuffer* own = &buffers_[static_cast<int>(mode->output)];
+        slot = slot == own ? &secondOutput_ : own;
+    }
+}
+
+void ImageSet::publishOutput(int colourModeIndex) {
+    if (const ImageBuffer* output = this->output(colourModeIndex)) {
+        published_ = output;
+    }
 }
 
 bool ImageSet::prepareDisplay(int colourModeIndex, int32_t width, int32_t height) {
@@ -65,9 +96,11 @@ bool ImageSet::prepareDisplay(int colourModeIndex, int32_t width, int32_t height
 }
 
 void ImageSet::destroyAll() {
+    resetSlots();
     for (ImageBuffer& image : buffers_) {
         image.Destroy();
     }
+    secondOutput_.Destroy();
 }
 
 }  // namespace tavrin::imaging

@@ -14,11 +14,6 @@ namespace tavrin::session {
 
 namespace {
 
-constexpr int kFrameWaiting = 3;
-// With a wait time of 0 the capture thread waits for the device's next frame
-// in slices this long, looking for a stop between them.
-constexpr uint32_t kFrameWaitSliceMs = 1;
-
 // Reverses the order of the samples of every row; the padding stays.
 template <typename Sample>
 void mirrorRows(imaging::ImageBuffer& image) {
@@ -89,45 +84,41 @@ bool CameraSession::startCaptureThread() {
 void CameraSession::stopThreads() {
     run_ = false;
     stopRequested_.set();
+    device_->WakeFrameWaiters();
     captureThread_.join();
     recording_ = false;
     recordThread_.join();
 }
 
+// Each pass rests for the wait time, then sleeps until the device has read a
+// frame; a stop ends either wait at once. The rest keeps the application's
+// limit of one frame per wait time; a wait time of 0 takes every frame.
 void CameraSession::captureLoop() {
     while (run_) {
-        const auto waitMs = static_cast<uint32_t>(std::max(waitTime_.load(), 0));
-        if (waitMs == 0) {
-            // No rest between passes: the next pass starts as soon as the
-            // device has read a frame, without spinning a core meanwhile.
-            device_->WaitForFrame(kFrameWaitSliceMs);
-        } else {
-            stopRequested_.wait(waitMs);
+        if (const int32_t waitMs = waitTime_.load(); waitMs > 0) {
+            stopRequested_.wait(static_cast<uint32_t>(waitMs));
         }
-        if (!run_) {
+        if (!run_ || !waitForFrame()) {
             break;
-        }
-        if (device_->GetFrameStatus() != kFrameWaiting) {
-            continue;
         }
         processStreamedFrame();
     }
 }
 
-void CameraSession::processStreamedFrame() {
-    DialogUpdates updates;
-    {
-        std::lock_guard lock(frameLock_);
-        updates = processStreamedFrameLocked(preparedIndex_.load());
-    }
-    notifyDialogs(updates);
+bool CameraSession::waitForFrame() {
+    return device_->WaitForFrame([this] { return !run_; });
 }
 
-CameraSession::DialogUpdates CameraSession::processStreamedFrameLocked(int32_t index) {
+// The frame is produced into the output image that no reader holds and
+// published before it is drawn, so that neither the processing nor the
+// preview keeps it from the application.
+void CameraSession::processStreamedFrame() {
+    const int32_t index = preparedIndex_.load();
+    images_.beginFrame(index);
     imaging::ImageBuffer* raw = images_.raw(index);
     imaging::ImageBuffer* output = images_.output(index);
     if (raw == nullptr || output == nullptr || !fetchFrame(false)) {
-        return {};
+        return;
     }
     settleRawFrame(*raw);
     void* const callbackBuffer = callbackBuffer_.load();
@@ -135,24 +126,42 @@ CameraSession::DialogUpdates CameraSession::processStreamedFrameLocked(int32_t i
         frameInfo_.publish(raw->width(), raw->height(), imaging::bitsForColourModeIndex(index),
                            measureFrameRate(), callbackBuffer);
     const DialogUpdates updates = runPipeline(index);
-    frameProduced_ = true;
-    newFrame_ = true;
-    preview_.draw(images_, index);
 
-    const HWND callbackWindow = callbackWindow_.load();
+    // A callback buffer too small for the frame keeps the frame from the
+    // callback window and from getImage; the preview and a recording still
+    // receive it.
     const int32_t callbackSize = callbackSize_.load();
-    if (callbackBuffer != nullptr && callbackSize != 0 &&
-        copyOut(*output, callbackRowOrder_.load(), callbackBuffer, callbackSize) == 0) {
-        return updates;
-    }
-    if (callbackWindow != nullptr) {
+    const bool delivered =
+        callbackBuffer == nullptr || callbackSize == 0 ||
+        copyOut(*output, callbackRowOrder_.load(), callbackBuffer, callbackSize) != 0;
+    publishFrame(index, delivered);
+    newFrame_ = true;
+    if (const HWND callbackWindow = callbackWindow_.load();
+        delivered && callbackWindow != nullptr) {
         PostMessageA(callbackWindow, TAVRIN_MSG_FRAME, reinterpret_cast<WPARAM>(info), 0);
     }
-    frameReady_ = true;
-    return updates;
+    // The published image stays unchanged until the next frame begins.
+    frameLock_.noteLongStep();
+    preview_.draw(images_, index);
+    notifyDialogs(updates);
+}
+
+void CameraSession::publishFrame(int32_t index, bool ready) {
+    std::lock_guard lock(frameLock_);
+    images_.publishOutput(index);
+    frameProduced_ = true;
+    if (ready) {
+        frameReady_ = true;
+    }
+}
+
+const imaging::ImageBuffer* CameraSession::publishedOutput() const {
+    return imaging::colourModeByIndex(preparedIndex_.load()) != nullptr ? &images_.published()
+                                                                        : nullptr;
 }
 
 bool CameraSession::fetchFrame(bool singleShot) {
+    frameLock_.noteLongStep();
     imaging::ImageBuffer* raw = images_.raw(preparedIndex_.load());
     if (raw == nullptr || raw->empty()) {
         return false;
@@ -228,6 +237,7 @@ imaging::PipelineSettings CameraSession::pipelineSettings(int32_t index) const {
 }
 
 CameraSession::DialogUpdates CameraSession::runPipeline(int32_t index) {
+    frameLock_.noteLongStep();
     return applyPipelineResult(pipeline_.run(pipelineSettings(index), images_));
 }
 
@@ -329,7 +339,7 @@ int CameraSession::copyOut(const imaging::ImageBuffer& image, int32_t topRowFirs
 void CameraSession::withOutputImage(
     const std::function<void(const imaging::ImageBuffer*)>& reader) {
     std::lock_guard lock(frameLock_);
-    const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
+    const imaging::ImageBuffer* output = publishedOutput();
     reader(frameProduced_ && output != nullptr && !output->empty() ? output : nullptr);
 }
 

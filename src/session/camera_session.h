@@ -21,8 +21,14 @@
 // The operations that change the acquisition state or start and join the
 // session's threads take turns under lifecycleLock_, so that applications
 // may call them on one handle from several threads. Flags between the
-// threads are atomics; the output image is written and read under
-// frameLock_, so a reader never copies a frame mixed from two.
+// threads are atomics.
+//
+// Frames: the capture thread (or a snapshot) fetches and processes each
+// frame into an output image that no reader holds, then publishes it under
+// frameLock_, which swaps it with the output image the readers see
+// (imaging::ImageSet). getImage, the stills, the recorder and the callback
+// and preview read the published image only; a reader never sees a frame
+// mixed from two and never waits for a frame to be processed.
 #pragma once
 
 #include <atomic>
@@ -50,6 +56,7 @@
 #include "session/frame_cutter.h"
 #include "session/frame_geometry.h"
 #include "session/frame_info.h"
+#include "session/frame_lock.h"
 #include "settings/camera_parameters.h"
 
 namespace tavrin::session {
@@ -174,11 +181,14 @@ class CameraSession : public dialogs::DialogHost {
     const FrameGeometry& geometry() const { return geometry_; }
     const imaging::ProcessorInfo& processor() const { return processor_; }
 
-    // Runs reader with the output image of the frame last produced (nullptr
-    // when no frame was produced since the buffers were prepared), while the
-    // capture thread cannot change it. The reader must not call back into
-    // the session's frame operations.
+    // Runs reader with the output image of the frame published last (nullptr
+    // when no frame was produced since the buffers were prepared), while no
+    // other frame can be published. The reader must not call back into the
+    // session's frame operations.
     void withOutputImage(const std::function<void(const imaging::ImageBuffer*)>& reader);
+    // Fetches, frame pipelines and preview draws that ran while their thread
+    // held the frame lock: 0 unless a reader could wait for one of them.
+    uint64_t frameStepsUnderLock() const { return frameLock_.longStepsUnderLock(); }
     // The frame information record of the latest streamed frame.
     const TavrinFrameInfo* latestFrameInfo() const { return frameInfo_.latest(); }
 
@@ -208,6 +218,9 @@ class CameraSession : public dialogs::DialogHost {
     bool startCaptureThread();
     void stopThreads();
     void captureLoop();
+    // Waits until the device has a frame that was not fetched (true) or the
+    // stream stops (false).
+    bool waitForFrame();
     void processStreamedFrame();
     bool fetchFrame(bool singleShot);
     void settleRawFrame(imaging::ImageBuffer& raw) const;
@@ -223,10 +236,14 @@ class CameraSession : public dialogs::DialogHost {
     // Shows the changes in open dialogs; called without the frame lock, as
     // it may wait a little for the dialog's thread.
     void notifyDialogs(const DialogUpdates& updates);
-    // The work of one streamed frame under the frame lock.
-    DialogUpdates processStreamedFrameLocked(int32_t colourIndex);
-    int snapShotLocked(int32_t colourIndex, void* buffer, int32_t size, int32_t topRowFirst,
-                       DialogUpdates& updates);
+    // Makes the output image just produced the one readers see, and lets
+    // getImage take it when ready (else the frame-ready flag stays as it is).
+    void publishFrame(int32_t colourIndex, bool ready);
+    // The published output image of the prepared colour mode; nullptr when
+    // no colour mode is prepared. Read under the frame lock.
+    const imaging::ImageBuffer* publishedOutput() const;
+    int snapShotFrame(int32_t colourIndex, void* buffer, int32_t size, int32_t topRowFirst,
+                      DialogUpdates& updates);
     // Copies image into a caller's buffer of size bytes, whole rows with
     // their padding, top row first or bottom row first. A buffer that is too
     // small reports code 5 (also to the callback window) and returns 0.
@@ -276,9 +293,9 @@ class CameraSession : public dialogs::DialogHost {
     fileio::AviWriter aviWriter_;
 
     // Frames.
-    std::mutex frameLock_;                 // the output image and the frame-ready flag
+    FrameLock frameLock_;                  // the published image and the two flags below
     bool frameReady_ = false;              // a frame waits for getImage
-    bool frameProduced_ = false;           // the output image holds a frame
+    bool frameProduced_ = false;           // the published image holds a frame
     std::vector<uint8_t> deliveredFrame_;  // whole sensor frame for cutting
     CutRequest cutRequest_;
     FrameInfoRing frameInfo_;

@@ -36,7 +36,7 @@ int CameraSession::record(const char* name, uint32_t durationMs, int32_t showWin
     int32_t height = 0;
     {
         std::lock_guard lock(frameLock_);
-        if (const imaging::ImageBuffer* output = images_.output(preparedIndex_.load())) {
+        if (const imaging::ImageBuffer* output = publishedOutput()) {
             width = output->width();
             height = output->height();
         }

@@ -104,16 +104,19 @@ int CameraSession::snapShot(void* buffer, int32_t size, int32_t topRowFirst) {
     device_->SetStreamOption(0);
     device_->StartSingleShot();
     DialogUpdates updates;
-    const int result = snapShotLocked(index, buffer, size, topRowFirst, updates);
+    const int result = snapShotFrame(index, buffer, size, topRowFirst, updates);
     notifyDialogs(updates);
     return result;
 }
 
-int CameraSession::snapShotLocked(int32_t index, void* buffer, int32_t size, int32_t topRowFirst,
-                                  DialogUpdates& updates) {
+// No capture thread runs: the snapshot produces the frame itself, as the
+// capture thread would, while other application threads may read the
+// published one.
+int CameraSession::snapShotFrame(int32_t index, void* buffer, int32_t size, int32_t topRowFirst,
+                                 DialogUpdates& updates) {
+    images_.beginFrame(index);
     imaging::ImageBuffer* output = images_.output(index);
     imaging::ImageBuffer* raw = images_.raw(index);
-    std::lock_guard lock(frameLock_);
     if (!fetchFrame(true)) {
         if (const HWND window = callbackWindow_.load(); window != nullptr) {
             PostMessageA(window, TAVRIN_MSG_FRAME, 0, TAVRIN_ERR_ACQUISITION);
@@ -123,22 +126,23 @@ int CameraSession::snapShotLocked(int32_t index, void* buffer, int32_t size, int
     }
     settleRawFrame(*raw);
     updates = runPipeline(index);
-    frameProduced_ = true;
-    if (buffer != nullptr && size != 0 && copyOut(*output, topRowFirst, buffer, size) == 0) {
+    const bool copied =
+        buffer == nullptr || size == 0 || copyOut(*output, topRowFirst, buffer, size) != 0;
+    publishFrame(index, copied);
+    if (!copied) {
         push(TAVRIN_ERR_MEMORY);
         return 0;
     }
-    frameReady_ = true;
     return 1;
 }
 
 int CameraSession::getImage(void* buffer, int32_t size, int32_t topRowFirst) {
-    const imaging::ImageBuffer* output = images_.output(preparedIndex_.load());
     if (!device_ || imaging::colourModeByIndex(colourModeIndex_.load()) == nullptr) {
         push(TAVRIN_ERR_NOT_READY);
         return 0;
     }
     std::lock_guard lock(frameLock_);
+    const imaging::ImageBuffer* output = publishedOutput();
     if (output == nullptr || output->empty() || buffer == nullptr) {
         push(TAVRIN_ERR_MEMORY);
         return 0;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "device/frame_slots.h"
@@ -58,20 +57,24 @@ TEST(FrameSlots, FailedFillLeavesTheSlotEmpty) {
     EXPECT_EQ(slots.sequence(1), 0);
 }
 
-TEST(FrameSlots, WaitForAFrameEndsWhenOneIsPublishedOrAtItsLimit) {
+TEST(FrameSlots, AWaiterEndsWhenAFrameIsPublishedOrWhenWokenToStop) {
     FrameSlots slots;
     slots.allocate(512);
     fill(slots, 1);
-    EXPECT_TRUE(slots.waitForFrameAfter(0, 0));   // already there
-    EXPECT_FALSE(slots.waitForFrameAfter(1, 5));  // none newer within 5 ms
+    slots.waitUntil([&] { return slots.holdsFrameAfter(0); });  // already there
 
-    // A waiter with a limit far beyond the test's time is woken by the fill.
-    std::atomic<bool> woken{false};
-    std::thread waiter([&] { woken = slots.waitForFrameAfter(1, 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sawFrame{false};
+    std::thread frameWaiter(
+        [&] { slots.waitUntil([&] { return sawFrame = slots.holdsFrameAfter(1); }); });
+    std::thread stopWaiter([&] { slots.waitUntil([&] { return stop.load(); }); });
     fill(slots, 2);
-    waiter.join();
-    EXPECT_TRUE(woken);
+    frameWaiter.join();
+    EXPECT_TRUE(sawFrame);
+    // A condition that is not a frame is looked at again when the waiter is woken.
+    stop = true;
+    slots.wakeWaiters();
+    stopWaiter.join();
 }
 
 }  // namespace

@@ -459,6 +459,43 @@ TEST(ImageSet, PrepareKeepsBuffersOtherModesSized) {
     }
 }
 
+// Frames alternate between two output images: the one published stays as
+// it is while the next frame is produced into the other. In the 8- and
+// 16-bit modes the output image is the raw image, which alternates with it.
+TEST(ImageSet, FramesAreProducedBesideThePublishedOutputImage) {
+    for (int index = 0; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        ImageSet images;
+        ASSERT_TRUE(images.prepare(index, 12, 5));
+        const ImageBuffer& unpublished = images.published();
+        EXPECT_EQ(unpublished.bitsPerPixel(), images.output(index)->bitsPerPixel());
+        EXPECT_EQ(unpublished.width(), 12);
+        EXPECT_NE(&unpublished, images.output(index));
+
+        std::vector<const ImageBuffer*> produced;
+        for (uint8_t frame = 1; frame <= 3; ++frame) {
+            images.beginFrame(index);
+            ImageBuffer& output = *images.output(index);
+            EXPECT_NE(&output, &images.published()) << "frame " << int{frame};
+            EXPECT_EQ(images.raw(index) == &output, index <= 1);
+            std::memset(output.pixels(), frame, output.byteSize());
+            if (frame > 1) {
+                EXPECT_EQ(images.published().pixels()[0], frame - 1) << "kept while producing";
+            }
+            images.publishOutput(index);
+            EXPECT_EQ(&images.published(), &output);
+            produced.push_back(&output);
+        }
+        EXPECT_EQ(produced[0], produced[2]) << "two output images, used in turn";
+        EXPECT_NE(produced[0], produced[1]);
+
+        // A new preparation starts again from an empty published image.
+        ASSERT_TRUE(images.prepare(index, 12, 5));
+        EXPECT_EQ(images.published().pixels()[0], 0);
+        EXPECT_NE(&images.published(), images.output(index));
+    }
+}
+
 TEST(ImageSet, DisplayImageFollowsTheClientArea) {
     ImageSet images;
     ASSERT_TRUE(images.prepareDisplay(1, 30, 20));

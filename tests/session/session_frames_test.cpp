@@ -171,16 +171,31 @@ TEST_F(SessionFrames, StreamThatCannotGetItsThreadsStaysStopped) {
     EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
 }
 
-TEST_F(SessionFrames, StopDoesNotWaitOutALongWaitTime) {
-    attachCamera(stillCamera());
-    open();
-    ASSERT_EQ(Tavrin_SetWaitTime(handle_, 30000), 1);
-    ASSERT_EQ(Tavrin_StartPreview(handle_), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is waiting
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
-        << "the stop waited for the 30-second wait time to pass";
+// The capture thread waits without a time limit, for the wait time and then
+// for a frame; a stop must end either wait.
+TEST_F(SessionFrames, StopEndsTheWaitForTheWaitTimeOrForAFrame) {
+    struct Case {
+        const char* waiting;
+        int32_t waitMs;
+        Pacing pacing;
+    } cases[] = {
+        {"a 30-second wait time", 30000, Pacing::Immediate},
+        {"a frame that never comes", 0, Pacing::Manual},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        attachCamera(stillCamera(c.pacing));
+        open();
+        ASSERT_EQ(Tavrin_SetWaitTime(handle_, c.waitMs), 1);
+        ASSERT_EQ(Tavrin_StartPreview(handle_), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread is waiting
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+            << "the stop waited for " << c.waiting;
+        Tavrin_Release(handle_);
+        handle_ = 0;
+    }
 }
 
 TEST_F(SessionFrames, ColourModeChangedWhileStreamingAppliesAtTheNextStart) {
