@@ -13,6 +13,11 @@
 //   reached_of_stamped   (8 bits, moving scene: the mosaic keeps the frame
 //                        number the scene stamps into it) buffers / frame
 //                        numbers from the first to the last
+//   reached_of_announced buffers / frame notifications of the SDK over the
+//                        same time: the share the element passed on
+//   missed, dropped      of those notifications, frames the SDK replaced
+//                        before the element copied them, and frames let go
+//                        for want of a free buffer or room in the queue
 //   fps                  buffers per second at the sink
 //   element_us           processor time per buffer of the element's threads:
 //                        the receiver (which runs the one copy, inside
@@ -67,6 +72,7 @@ struct Options {
 struct Run {
     double reachedOfProduced = 0;
     double reachedOfStamped = 0;
+    double reachedOfAnnounced = 0;
     double fps = 0;
     double elementUs = 0;
     double sdkUs = 0;
@@ -170,15 +176,24 @@ const char* capsFor(int bits) {
     }
 }
 
-uint64_t statsField(GstElement* source, const char* field) {
+// The element's frame counts.
+struct Counts {
+    guint64 announced = 0;
+    guint64 missed = 0;
+    guint64 dropped = 0;
+};
+
+Counts counts(GstElement* source) {
     GstStructure* stats = nullptr;
     g_object_get(source, "stats", &stats, nullptr);
-    guint64 value = 0;
+    Counts counts;
     if (stats != nullptr) {
-        gst_structure_get_uint64(stats, field, &value);
+        gst_structure_get_uint64(stats, "announced", &counts.announced);
+        gst_structure_get_uint64(stats, "missed", &counts.missed);
+        gst_structure_get_uint64(stats, "dropped", &counts.dropped);
         gst_structure_free(stats);
     }
-    return value;
+    return counts;
 }
 
 bool waitForFirstBuffer(GstElement* pipeline, const Tally& tally) {
@@ -214,9 +229,11 @@ bool streamOnce(const Options& options, Run& run) {
     bool ok = waitForFirstBuffer(pipeline, tally);
     if (ok) {
         const Split before = cpuSplit();
+        const Counts first = counts(source);
         tally.measuring = true;
         std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
         tally.measuring = false;
+        const Counts last = counts(source);
         const Split after = cpuSplit();
         const auto buffers = static_cast<double>(tally.buffers);
         const double span = static_cast<double>(tally.lastPts - tally.firstPts) * 1e-9;
@@ -227,8 +244,10 @@ bool streamOnce(const Options& options, Run& run) {
             run.fps = (buffers - 1) / span;
             run.elementUs = (after.element - before.element) * 1e6 / buffers;
             run.sdkUs = (after.sdk - before.sdk) * 1e6 / buffers;
-            run.missed = statsField(source, "missed");
-            run.dropped = statsField(source, "dropped");
+            run.reachedOfAnnounced =
+                buffers / static_cast<double>(last.announced - first.announced);
+            run.missed = last.missed - first.missed;
+            run.dropped = last.dropped - first.dropped;
             if (tally.stamped && tally.lastStamp > tally.firstStamp) {
                 run.reachedOfStamped = buffers / (tally.lastStamp - tally.firstStamp + 1);
             }
@@ -304,8 +323,9 @@ int main(int argc, char** argv) {
     const double copyUs = copyMicroseconds(options.bits);
     std::printf("%d bits, %d x %d, %s scene, %g s a stream; memcpy of a frame %.1f us\n",
                 options.bits, kWidth, kHeight, options.scene.c_str(), options.seconds, copyUs);
-    std::printf("%18s %18s %8s %11s %8s %8s %7s %8s\n", "reached_of_produced", "reached_of_stamped",
-                "fps", "element_us", "sdk_us", "buffers", "missed", "dropped");
+    std::printf("%19s %18s %20s %7s %10s %7s %7s %6s %7s\n", "reached_of_produced",
+                "reached_of_stamped", "reached_of_announced", "fps", "element_us", "sdk_us",
+                "buffers", "missed", "dropped");
     std::vector<Run> runs;
     for (int index = 0; index < options.repeat; ++index) {
         Run run;
@@ -313,9 +333,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the stream did not run\n");
             return 1;
         }
-        std::printf("%18.4f %18.4f %8.1f %11.1f %8.1f %8llu %7llu %8llu\n", run.reachedOfProduced,
-                    run.reachedOfStamped, run.fps, run.elementUs, run.sdkUs,
-                    static_cast<unsigned long long>(run.buffers),
+        std::printf("%19.4f %18.4f %20.4f %7.1f %10.1f %7.1f %7llu %6llu %7llu\n",
+                    run.reachedOfProduced, run.reachedOfStamped, run.reachedOfAnnounced, run.fps,
+                    run.elementUs, run.sdkUs, static_cast<unsigned long long>(run.buffers),
                     static_cast<unsigned long long>(run.missed),
                     static_cast<unsigned long long>(run.dropped));
         runs.push_back(run);
@@ -328,11 +348,11 @@ int main(int argc, char** argv) {
         return median(values);
     };
     std::printf(
-        "median: reached %.4f of the camera's frames, %.1f fps, element %.1f us, "
-        "SDK %.1f us a frame (element / SDK %.2f, element / memcpy %.1f)\n",
-        medianOf(&Run::reachedOfProduced), medianOf(&Run::fps), medianOf(&Run::elementUs),
-        medianOf(&Run::sdkUs), medianOf(&Run::elementUs) / medianOf(&Run::sdkUs),
-        medianOf(&Run::elementUs) / copyUs);
+        "median: reached %.4f of the camera's frames (%.4f of those announced), %.1f fps, "
+        "element %.1f us, SDK %.1f us a frame (element / SDK %.2f, element / memcpy %.1f)\n",
+        medianOf(&Run::reachedOfProduced), medianOf(&Run::reachedOfAnnounced), medianOf(&Run::fps),
+        medianOf(&Run::elementUs), medianOf(&Run::sdkUs),
+        medianOf(&Run::elementUs) / medianOf(&Run::sdkUs), medianOf(&Run::elementUs) / copyUs);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     return 0;

@@ -58,9 +58,19 @@ void Receiver::call(const std::function<void()>& work) {
         return;
     }
     PendingCall pending{&work};
+    bool ended = false;
     {
         std::lock_guard lock(callsLock_);
-        calls_.push_back(&pending);
+        ended = ended_;
+        if (!ended) {
+            calls_.push_back(&pending);
+        }
+    }
+    if (ended) {
+        // The thread is gone and with it its windows: nothing is left that
+        // only it could reach.
+        work();
+        return;
     }
     std::unique_lock lock(callsLock_);
     while (!pending.done) {
@@ -95,13 +105,21 @@ void Receiver::run(std::mutex& startLock, std::condition_variable& started, bool
     }
     MSG message;
     while (running_) {
+        // Only the end call stops the loop: a quit message that a window
+        // procedure might post on this thread is passed over.
         const BOOL result = GetMessageA(&message, nullptr, 0, 0);
-        if (result == 0 || result == -1) {
+        if (result == -1) {
             break;
         }
-        handle(message);
+        if (result != 0) {
+            handle(message);
+        }
     }
     DestroyWindow(window);
+    {
+        std::lock_guard lock(callsLock_);
+        ended_ = true;
+    }
     runCalls();
 }
 

@@ -63,6 +63,7 @@ class Receiver {
     std::mutex callsLock_;
     std::condition_variable callsDone_;
     std::deque<PendingCall*> calls_;
+    bool ended_ = false;  // the loop has ended; guarded by callsLock_
     std::thread thread_;
 };
 

@@ -15,6 +15,30 @@ constexpr size_t kQueueCapacity = 4;
 // one every 6.8 ms whatever its exposure.
 constexpr std::chrono::milliseconds kFrameTimeout(2000);
 
+// A pool of buffers of size bytes, at least minimum of them, from the
+// allocator and with the alignment downstream asked for; null when the
+// pool refuses the configuration.
+GstBufferPool* makeFramePool(GstQuery* query, GstCaps* caps, guint size, guint minimum) {
+    GstAllocator* allocator = nullptr;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    if (gst_query_get_n_allocation_params(query) > 0) {
+        gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
+    }
+    GstBufferPool* pool = gst_buffer_pool_new();
+    GstStructure* config = gst_buffer_pool_get_config(pool);
+    gst_buffer_pool_config_set_params(config, caps, size, minimum, 0);
+    gst_buffer_pool_config_set_allocator(config, allocator, &params);
+    if (allocator != nullptr) {
+        gst_object_unref(allocator);
+    }
+    if (!gst_buffer_pool_set_config(pool, config)) {
+        gst_object_unref(pool);
+        return nullptr;
+    }
+    return pool;
+}
+
 }  // namespace
 
 TavrinSource::TavrinSource(GstBaseSrc* element)
@@ -34,7 +58,10 @@ int32_t TavrinSource::cameraNumber() const {
     return cameraNumber_;
 }
 
+// Messages are posted after the lock is let go: a synchronous bus handler
+// may read a property on this thread.
 void TavrinSource::setSetting(const CameraSetting& setting, int32_t value) {
+    std::optional<std::string> refusal;
     {
         std::lock_guard lock(sessionLock_);
         if (!link_) {
@@ -42,14 +69,14 @@ void TavrinSource::setSetting(const CameraSetting& setting, int32_t value) {
             return;
         }
         if (!writeSetting(link_->handle(), setting, value)) {
-            const std::string codes = describeCodes(takeErrorCodes(link_->handle()));
-            GST_ELEMENT_WARNING(
-                element_, LIBRARY, SETTINGS,
-                ("The camera refused %s = %d: %s", setting.name, value, codes.c_str()), (nullptr));
-            return;
+            refusal = describeCodes(takeErrorCodes(link_->handle()));
         }
     }
-    if (setting.changesCaps) {
+    if (refusal) {
+        GST_ELEMENT_WARNING(
+            element_, LIBRARY, SETTINGS,
+            ("The camera refused %s = %d: %s", setting.name, value, refusal->c_str()), (nullptr));
+    } else if (setting.changesCaps) {
         // The 8-bit caps follow the Bayer mode, the mirrors and the gray mode.
         gst_pad_mark_reconfigure(GST_BASE_SRC_PAD(element_));
     }
@@ -85,27 +112,46 @@ bool TavrinSource::start() {
         return false;
     }
     auto link = std::make_unique<CameraLink>(*receiver);
-    std::lock_guard lock(sessionLock_);
-    if (const std::optional<SdkFailure> failure = link->open(cameraNumber_)) {
+    int32_t number = 0;
+    std::optional<SdkFailure> failure;
+    std::vector<std::string> refusals;
+    {
+        std::lock_guard lock(sessionLock_);
+        number = cameraNumber_;
+        failure = link->open(number);
+        if (!failure) {
+            refusals = applyWaitingSettings(link->handle());
+            const CameraFormat format = link->format();
+            width_ = format.width;
+            height_ = format.height;
+            queue_.clear();
+            pushed_ = 0;
+            receiver_ = std::move(receiver);
+            link_ = std::move(link);
+        }
+    }
+    if (failure) {
         const std::string codes = describeCodes(failure->codes);
         GST_ELEMENT_ERROR(element_, RESOURCE, NOT_FOUND,
-                          ("Camera %d could not be opened: %s", cameraNumber_, codes.c_str()),
+                          ("Camera %d could not be opened: %s", number, codes.c_str()),
                           ("%s failed", failure->call.c_str()));
         return false;
     }
-    for (const CameraSetting* refused : waiting_.apply(link->handle())) {
-        const std::string codes = describeCodes(takeErrorCodes(link->handle()));
-        GST_ELEMENT_WARNING(element_, LIBRARY, SETTINGS,
-                            ("The camera refused %s: %s", refused->name, codes.c_str()), (nullptr));
+    for (const std::string& refusal : refusals) {
+        GST_ELEMENT_WARNING(element_, LIBRARY, SETTINGS, ("%s", refusal.c_str()), (nullptr));
     }
-    const CameraFormat format = link->format();
-    width_ = format.width;
-    height_ = format.height;
-    queue_.clear();
-    pushed_ = 0;
-    receiver_ = std::move(receiver);
-    link_ = std::move(link);
     return true;
+}
+
+// The values set before the camera opened; the text of each the camera
+// refused.
+std::vector<std::string> TavrinSource::applyWaitingSettings(TavrinCamera camera) {
+    std::vector<std::string> refusals;
+    for (const CameraSetting* refused : waiting_.apply(camera)) {
+        refusals.push_back(std::string("The camera refused ") + refused->name + ": " +
+                           describeCodes(takeErrorCodes(camera)));
+    }
+    return refusals;
 }
 
 bool TavrinSource::stop() {
@@ -160,18 +206,14 @@ bool TavrinSource::setCaps(GstCaps* caps) {
 
 // The element's own pool, of buffers of the frame's size: the SDK copies
 // rows 4-byte aligned, the layout GStreamer gives these formats anyway.
+// Downstream's pool is not taken, since its buffers may lay rows out
+// otherwise; its allocator and alignment are.
 bool TavrinSource::decideAllocation(GstQuery* query) {
     GstCaps* caps = nullptr;
     gst_query_parse_allocation(query, &caps, nullptr);
     const FrameLayout layout = layoutForCaps(caps);
     if (layout.bitsPerPixel == 0) {
         return false;
-    }
-    GstAllocator* allocator = nullptr;
-    GstAllocationParams params;
-    gst_allocation_params_init(&params);
-    if (gst_query_get_n_allocation_params(query) > 0) {
-        gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
     }
     guint downstreamMinimum = 0;
     const bool offered = gst_query_get_n_allocation_pools(query) > 0;
@@ -183,24 +225,18 @@ bool TavrinSource::decideAllocation(GstQuery* query) {
     // being filled.
     const guint minimum = downstreamMinimum + static_cast<guint>(queue_.capacity()) + 1;
     const auto size = static_cast<guint>(layout.size());
-    GstBufferPool* pool = gst_buffer_pool_new();
-    GstStructure* config = gst_buffer_pool_get_config(pool);
-    gst_buffer_pool_config_set_params(config, caps, size, minimum, 0);
-    gst_buffer_pool_config_set_allocator(config, allocator, &params);
-    const bool configured = gst_buffer_pool_set_config(pool, config);
-    if (configured) {
-        if (offered) {
-            gst_query_set_nth_allocation_pool(query, 0, pool, size, minimum, 0);
-        } else {
-            gst_query_add_allocation_pool(query, pool, size, minimum, 0);
-        }
-        intake_.setTarget(pool, layout);
+    GstBufferPool* pool = makeFramePool(query, caps, size, minimum);
+    if (pool == nullptr) {
+        return false;
     }
+    if (offered) {
+        gst_query_set_nth_allocation_pool(query, 0, pool, size, minimum, 0);
+    } else {
+        gst_query_add_allocation_pool(query, pool, size, minimum, 0);
+    }
+    intake_.setTarget(pool, layout);
     gst_object_unref(pool);
-    if (allocator != nullptr) {
-        gst_object_unref(allocator);
-    }
-    return configured;
+    return true;
 }
 
 GstFlowReturn TavrinSource::create(GstBuffer** buffer) {
@@ -242,17 +278,23 @@ GstFlowReturn TavrinSource::create(GstBuffer** buffer) {
 // Starts the stream in the negotiated colour mode, or starts it again when
 // a renegotiation changed the mode.
 GstFlowReturn TavrinSource::ensureStreaming() {
-    std::lock_guard lock(sessionLock_);
-    if (!link_ || negotiated_.bitsPerPixel == 0) {
-        return GST_FLOW_NOT_NEGOTIATED;
+    std::optional<SdkFailure> failure;
+    {
+        std::lock_guard lock(sessionLock_);
+        if (!link_ || negotiated_.bitsPerPixel == 0) {
+            return GST_FLOW_NOT_NEGOTIATED;
+        }
+        if (link_->streamingBits() == negotiated_.bitsPerPixel) {
+            return GST_FLOW_OK;
+        }
+        queue_.clear();
+        intake_.setCamera(link_->handle());
+        failure = link_->startStream(negotiated_.bitsPerPixel);
+        if (failure) {
+            intake_.setCamera(0);
+        }
     }
-    if (link_->streamingBits() == negotiated_.bitsPerPixel) {
-        return GST_FLOW_OK;
-    }
-    queue_.clear();
-    intake_.setCamera(link_->handle());
-    if (const std::optional<SdkFailure> failure = link_->startStream(negotiated_.bitsPerPixel)) {
-        intake_.setCamera(0);
+    if (failure) {
         const std::string codes = describeCodes(failure->codes);
         GST_ELEMENT_ERROR(element_, RESOURCE, FAILED,
                           ("The camera's stream could not start: %s", codes.c_str()),

@@ -14,7 +14,7 @@
 //
 // Thread safety: properties may be read and written from any thread at any
 // time; sessionLock_ keeps them and the start and stop from using the
-// session's handle at once.
+// session's handle at once. Nothing posts a message while holding it.
 #pragma once
 
 #include <gst/base/gstbasesrc.h>
@@ -24,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "camera_link.h"
 #include "camera_settings.h"
@@ -64,6 +66,7 @@ class TavrinSource {
     bool queryLatency(GstQuery* query);
 
   private:
+    std::vector<std::string> applyWaitingSettings(TavrinCamera camera);
     GstFlowReturn ensureStreaming();
     GstFlowReturn resize(int32_t width, int32_t height);
 

@@ -120,10 +120,10 @@ void installProperties(GObjectClass* objectClass) {
     g_object_class_install_property(
         objectClass, kPropertyStats,
         g_param_spec_boxed("stats", "Frame counts",
-                           "Frames of the current or last stream, counted in frames: announced "
-                           "by the SDK, copied into buffers, missed (replaced by a newer frame "
-                           "before the copy, or while paused), dropped (no free buffer, or "
-                           "waiting too long) and pushed downstream",
+                           "Frames of the current or last stream: announced by the SDK, copied "
+                           "into buffers, missed (replaced by a newer frame before the copy, or "
+                           "while paused), dropped (no free buffer, or a full queue) and pushed "
+                           "downstream; counts of frames (read-only)",
                            GST_TYPE_STRUCTURE,
                            static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
     tavrin::gstreamer::installCameraSettings(objectClass, kFirstSettingProperty);

@@ -128,6 +128,25 @@ TEST(TavrinSrcFrames, MosaicFormatFollowsTheBayerModeAndTheMirrors) {
     }
 }
 
+TEST(TavrinSrcFrames, MirrorSetWhilePlayingRenegotiatesTheMosaicsFormat) {
+    resetCameraSettings();
+    Pipeline pipeline(sourceToAppsink("", "video/x-bayer"));
+    ASSERT_TRUE(pipeline.valid()) << pipeline.parseError();
+    ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
+    const Sample first = pipeline.pull();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(formatOf(first.get()).format, "rggb");
+
+    g_object_set(pipeline.element("src"), "mirror-h", TRUE, nullptr);
+    std::string format;
+    for (int index = 0; index < 50 && format != "grbg"; ++index) {
+        const Sample sample = pipeline.pull();
+        ASSERT_NE(sample, nullptr) << "the stream ended after the mirror changed";
+        format = formatOf(sample.get()).format;
+    }
+    EXPECT_EQ(format, "grbg");
+}
+
 TEST(TavrinSrcFrames, ExposureSetWhilePlayingDarkensTheFrames) {
     resetCameraSettings();
     Pipeline pipeline(sourceToAppsink("exposure=3", "video/x-raw,format=BGR"));
