@@ -4,7 +4,9 @@
 //
 // TAVRIN_SIM_SCENE picks what those cameras show: "moving" (the default when
 // unset or empty), "still", or the path of a PNG or JPEG file. They run at
-// the device's own timing.
+// the device's own timing. TAVRIN_SIM_UNPLUG_AFTER=N unplugs each of them
+// after its N-th frame read, so that a program can try how it meets a camera
+// that goes away in the middle of a stream.
 #pragma once
 
 #include "sim/simulated_camera.h"
@@ -16,7 +18,7 @@ namespace tavrin::sim {
 // appear as soon as it has.
 void registerSimulatedCameraFactory();
 
-// The options that TAVRIN_SIM_SCENE asks for.
+// The options that TAVRIN_SIM_SCENE and TAVRIN_SIM_UNPLUG_AFTER ask for.
 SimulatedCamera::Options optionsFromEnvironment();
 
 }  // namespace tavrin::sim

@@ -323,5 +323,39 @@ TEST(SimulatedCameraEnvironment, SceneVariableChoosesTheScene) {
     ::unsetenv("TAVRIN_SIM_SCENE");
 }
 
+TEST(SimulatedCameraEnvironment, UnplugVariableSetsTheFrameCount) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {nullptr, 0}, {"", 0},   {"40", 40},       {"1", 1},
+        {"0", 0},     {"-3", 0}, {"12 frames", 0}, {"99999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        if (c.value != nullptr) {
+            ::setenv("TAVRIN_SIM_UNPLUG_AFTER", c.value, 1);
+        } else {
+            ::unsetenv("TAVRIN_SIM_UNPLUG_AFTER");
+        }
+        EXPECT_EQ(optionsFromEnvironment().faults.unplugAfterFrames, c.frames);
+    }
+    ::unsetenv("TAVRIN_SIM_UNPLUG_AFTER");
+}
+
+TEST(SimulatedCameraEnvironment, CameraUnplugsAfterTheFramesTheVariableNames) {
+    ::setenv("TAVRIN_SIM_UNPLUG_AFTER", "2", 1);
+    SimulatedCamera::Options options = optionsFromEnvironment();
+    ::unsetenv("TAVRIN_SIM_UNPLUG_AFTER");
+    options.pacing = Pacing::Manual;
+    options.timing = SimulatedCamera::Timing::instant();
+    SimulatedCamera camera(options);
+    takeFrame(camera);
+    EXPECT_FALSE(camera.unplugged());
+    takeFrame(camera);
+    EXPECT_TRUE(camera.unplugged());
+}
+
 }  // namespace
 }  // namespace tavrin::sim
