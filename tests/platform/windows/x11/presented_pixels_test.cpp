@@ -4,14 +4,8 @@
 // Through shared memory, and through plain requests on a server without it.
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "TavrinSdk.h"
-#include "api/handle_table.h"
+#include "camera_on_display.h"
 #include "display_fixture.h"
-#include "session/camera_session.h"
-#include "sim/simulated_camera.h"
-#include "support/isolated_environment.h"
 
 namespace tavrin::testing {
 namespace {
@@ -53,16 +47,11 @@ TEST_P(PresentedPixels, AnUncoveredWindowIsRepaintedFromItsSurface) {
 }
 
 TEST_P(PresentedPixels, APreviewShowsItsFramesAtTheFrameSizeAndAfterTheUserResizesIt) {
-    IsolatedEnvironment environment;
-    sim::SimulatedCamera::Options options;
-    options.scene = sim::Scene::Kind::Still;
-    options.timing = sim::SimulatedCamera::Timing::instant();
-    sim::AttachedCamera camera(2, options);
-    const TavrinCamera handle = Tavrin_Initialize(nullptr);
+    CameraOnDisplay camera;
+    const TavrinCamera handle = camera.handle();
     ASSERT_NE(handle, 0u);
-    ASSERT_EQ(Tavrin_SetColorMode(handle, 24), 1);
     ASSERT_EQ(Tavrin_Preview(handle), 1);
-    const HWND preview = api::lookupSession(handle)->previewWindow();
+    const HWND preview = camera.previewWindow();
     RECT client{};
     GetClientRect(preview, &client);
     EXPECT_EQ(client.right, Tavrin_Width(handle));
@@ -82,7 +71,6 @@ TEST_P(PresentedPixels, APreviewShowsItsFramesAtTheFrameSizeAndAfterTheUserResiz
         eventually([&] { return PeekMessageA(&msg, preview, WM_SIZE, WM_SIZE, PM_REMOVE); }));
     EXPECT_EQ(msg.lParam, MAKELPARAM(400, 300));
     EXPECT_TRUE(screenShowsWindow(preview));
-    Tavrin_Release(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(
