@@ -2,9 +2,14 @@
 # Installs the Debian 12 packages the build needs, only those that are missing.
 set -eu
 # The Python packages run the Python package's tests and install it offline.
+# The xcb and xkbcommon packages build the display module; Xvfb gives the
+# display tests and the benchmark an X server of their own, and x11-apps,
+# x11-utils and netpbm let scripts/screenshot.sh capture the screen.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
-          python3-numpy python3-pytest python3-setuptools python3-pip $*"
+          python3-numpy python3-pytest python3-setuptools python3-pip
+          libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xtest0-dev
+          libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils netpbm $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
