@@ -243,7 +243,8 @@ TAVRIN_API HWND WindowFromX11(uint32_t xid);
 #define SWP_SHOWWINDOW 0x0040u
 #define SWP_HIDEWINDOW 0x0080u
 
-/* The primary screen is 1920 x 1080 pixels. */
+/* The size of the screen: the display's where windows are shown on one
+   (see "Windows on the screen" above), else 1920 x 1080 pixels. */
 TAVRIN_API int GetSystemMetrics(int index);
 /* Grows a client rectangle into the window rectangle of the given styles. */
 TAVRIN_API BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
