@@ -53,6 +53,10 @@ typedef HINSTANCE HMODULE;
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_USER 0x0400
@@ -177,6 +181,55 @@ TAVRIN_API LRESULT DispatchMessageA(const MSG* msg);
 
 TAVRIN_API DWORD GetCurrentThreadId(void);
 
+/* ---- Windows on the screen -------------------------------------------- */
+
+/* Where the X server named by DISPLAY answers (and TAVRIN_DISPLAY is not
+   "off"), every top-level window appears on the screen, and the user's
+   input to it arrives as the messages below, posted to the thread that
+   created the window. Elsewhere windows live in memory alone. A window's
+   user moving or resizing it changes its client area (WM_MOVE, WM_SIZE);
+   its close box sends WM_CLOSE, which DefWindowProcA answers by destroying
+   the window. A disabled window gets no input. */
+
+/* Wraps a window of the application's own toolkit, by its X11 window id,
+   as a window handle, to be the parent of the SDK's windows (for instance
+   Tavrin_SetPreviewWindow's parent): a child of it is a child X window of
+   the application's window at the child's rectangle. The id comes from
+   Qt with winId() and from GTK 3 with
+   gdk_x11_window_get_xid(gtk_widget_get_window(widget)). The same id gives
+   the same handle while it lives; DestroyWindow ends it and its children.
+   Returns 0 for id 0 and for an id the X server does not know. Without a
+   display the handle stands for a window of no size, and its children
+   draw into memory. */
+TAVRIN_API HWND WindowFromX11(uint32_t xid);
+
+#define SIZE_RESTORED 0
+#define WM_KEYUP 0x0101
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSEHWHEEL 0x020E
+
+/* Mouse messages: wParam holds these flags (the wheel's in its low word,
+   its turn in the high word, WHEEL_DELTA a notch), lParam the position in
+   the client area (the screen's for the wheel). WM_KEYDOWN and WM_KEYUP
+   carry the virtual key (VK_*, 'A' to 'Z', '0' to '9'), WM_CHAR the
+   Unicode character typed. */
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#define WHEEL_DELTA 120
+#define GET_X_LPARAM(l) ((int)(short)LOWORD(l))
+#define GET_Y_LPARAM(l) ((int)(short)HIWORD(l))
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
+
 /* ---- Placement and drawing ------------------------------------------- */
 
 #define SW_HIDE 0
@@ -190,7 +243,8 @@ TAVRIN_API DWORD GetCurrentThreadId(void);
 #define SWP_SHOWWINDOW 0x0040u
 #define SWP_HIDEWINDOW 0x0080u
 
-/* The primary screen is 1920 x 1080 pixels. */
+/* The size of the screen: the display's where windows are shown on one
+   (see "Windows on the screen" above), else 1920 x 1080 pixels. */
 TAVRIN_API int GetSystemMetrics(int index);
 /* Grows a client rectangle into the window rectangle of the given styles. */
 TAVRIN_API BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
@@ -249,8 +303,15 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define IDCANCEL 2
 
 #define VK_BACK 0x08
+#define VK_TAB 0x09
 #define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27

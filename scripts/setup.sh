@@ -4,14 +4,18 @@ set -eu
 # The Python packages run the Python package's tests and install it offline.
 # GStreamer builds the tavrinsrc plugin; its tests and the README's pipelines
 # use GStreamer's programs and plugins (bayer2rgb is in -bad, x264enc in
-# -ugly, the X11 video sinks that autovideosink picks in -x), and xvfb
-# gives the display pipeline a screen where there is none.
+# -ugly, the X11 video sinks that autovideosink picks in -x). The xcb and
+# xkbcommon packages build the display module; Xvfb gives the display tests,
+# the benchmarks and the display pipeline an X server of their own, and
+# x11-apps, x11-utils and netpbm let scripts/screenshot.sh capture the screen.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
           python3-numpy python3-pytest python3-setuptools python3-pip
           libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-          gstreamer1.0-plugins-ugly gstreamer1.0-x xvfb $*"
+          gstreamer1.0-plugins-ugly gstreamer1.0-x
+          libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xtest0-dev
+          libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils netpbm $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

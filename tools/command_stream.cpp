@@ -1,10 +1,15 @@
-// tavrin stream: streams frames into the program with Tavrin_StartPreview and
-// Tavrin_GetImage, and reports the delivered frame rate and the processor
-// time each frame cost the whole process (the SDK's threads and this one).
+// tavrin stream: streams frames into the program with Tavrin_GetImage, and
+// reports the delivered frame rate and the processor time each frame cost
+// the whole process (the SDK's threads and this one). Where a display is
+// there, the SDK's own preview window shows the stream on the screen
+// (Tavrin_Preview) and closing it ends the stream; elsewhere the stream
+// runs without a window (Tavrin_StartPreview).
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -32,6 +37,27 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// The SDK shows its windows where DISPLAY names a display and TAVRIN_DISPLAY
+// does not turn that off.
+bool displayPresent() {
+    const char* display = std::getenv("DISPLAY");
+    const char* choice = std::getenv("TAVRIN_DISPLAY");
+    return display != nullptr && display[0] != '\0' &&
+           (choice == nullptr || std::strcmp(choice, "off") != 0);
+}
+
+// Delivers this thread's messages (the preview window is this thread's);
+// true when the user closed a window.
+bool dispatchUntilClosed() {
+    bool closed = false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        closed = closed || msg.message == WM_CLOSE;
+        DispatchMessageA(&msg);
+    }
+    return closed;
+}
+
 }  // namespace
 
 int runStream(const Invocation& invocation) {
@@ -39,10 +65,12 @@ int runStream(const Invocation& invocation) {
     if (!options.parse(invocation.args, {"--frames", "--mode", "--wait"})) {
         return kExitUsage;
     }
+    // With a window on the screen, --frames 0 streams until it is closed.
+    const bool showing = displayPresent();
     long frames = 0;
     long wait = 0;
     int32_t bits = 0;
-    if (!options.number("--frames", 1, 1000000, 300, frames) ||
+    if (!options.number("--frames", showing ? 0 : 1, 1000000, 300, frames) ||
         !options.number("--wait", 0, 1000, -1, wait) || !options.colourMode(bits)) {
         return kExitUsage;
     }
@@ -62,13 +90,18 @@ int runStream(const Invocation& invocation) {
 
     const double cpuBefore = processCpuSeconds();
     const Clock::time_point started = Clock::now();
-    if (!Tavrin_StartPreview(camera)) {
+    if (!(showing ? Tavrin_Preview(camera) : Tavrin_StartPreview(camera))) {
         return options.fail(camera, "streaming could not start");
     }
     long delivered = 0;
+    bool closed = false;
     Clock::time_point first{};
     Clock::time_point last = started;
-    while (delivered < frames && Clock::now() - last < kStallLimit) {
+    while ((frames == 0 || delivered < frames) && Clock::now() - last < kStallLimit) {
+        if (showing && dispatchUntilClosed()) {
+            closed = true;
+            break;
+        }
         if (Tavrin_GetImage(camera, frame.data(), frameSize, 1) == 1) {
             last = Clock::now();
             first = delivered == 0 ? last : first;
@@ -95,7 +128,9 @@ int runStream(const Invocation& invocation) {
     }
     std::printf("  processor time          %8.3f ms per frame (%.2f s in all, whole process)\n",
                 cpu * 1e3 / static_cast<double>(delivered), cpu);
-    if (delivered < frames) {
+    if (closed) {
+        std::printf("  the preview window was closed\n");
+    } else if (frames == 0 || delivered < frames) {
         return options.fail(camera, "the frames stopped arriving");
     }
     return kExitOk;

@@ -17,7 +17,9 @@ namespace {
 constexpr Command kCommands[] = {
     {"list", "names the cameras found", runList},
     {"info", "prints the camera information and the current parameters", runInfo},
-    {"stream", "--frames N [--mode BITS] [--wait MS]: streams, reports frame rate and CPU time",
+    {"stream",
+     "--frames N [--mode BITS] [--wait MS]: streams, reports frame rate and CPU time; shows "
+     "the preview where a display is (--frames 0: until its window is closed)",
      runStream},
     {"snap", "-o FILE [--format F] [--mode BITS]: takes one frame and saves it", runSnap},
     {"record", "-o FILE.avi --ms N [--mode BITS]: records a timed AVI file", runRecord},

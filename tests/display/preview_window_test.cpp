@@ -225,8 +225,11 @@ TEST_F(PreviewWindowTest, TopLevelWindowIsCentredWithTheSubSampledClientSize) {
         EXPECT_EQ(client.bottom, c.clientHeight) << c.factor;
         const LONG width = record->rect.right - record->rect.left;
         const LONG height = record->rect.bottom - record->rect.top;
-        EXPECT_EQ(record->rect.left, std::max<LONG>((1920 - width) / 2, 0));
-        EXPECT_EQ(record->rect.top, std::max<LONG>((1080 - height) / 2, 0));
+        // Centred on the screen: the display's, or the fixed one without.
+        EXPECT_EQ(record->rect.left,
+                  std::max<LONG>((GetSystemMetrics(SM_CXSCREEN) - width) / 2, 0));
+        EXPECT_EQ(record->rect.top,
+                  std::max<LONG>((GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0));
         EXPECT_EQ(record->style, 0x16CF0000u);
         EXPECT_EQ(record->text, "Active Window");
         EXPECT_EQ(record->parent, nullptr);

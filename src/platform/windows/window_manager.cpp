@@ -7,10 +7,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/core/clock.h"
 #include "platform/windows/message_queue.h"
 #include "platform/windows/message_sending.h"
+#include "platform/windows/screen_presenter.h"
 #include "platform/windows/window_geometry.h"
 
 namespace tavrin::platform {
@@ -48,13 +51,20 @@ class WindowManager {
 
     HWND add(WindowRecord record);
     std::shared_ptr<WindowRecord> find(HWND window);
+    // Removes the window; true when it was shown on the display.
     bool remove(HWND window);
     std::vector<HWND> children(HWND window);
     std::vector<HWND> ownedBy(DWORD threadId);
+    HWND foreign(uint32_t foreignWindow);
+
+    HWND focusOf(DWORD threadId);
+    HWND exchangeFocus(DWORD threadId, HWND window);
+    void forgetFocus(DWORD threadId);
 
     std::mutex mutex;
 
   private:
+    std::unordered_map<DWORD, HWND> focus_;
     std::map<std::string, WindowClass, CaseInsensitiveLess> classes_;
     std::map<uintptr_t, std::shared_ptr<WindowRecord>> windows_;
     uintptr_t nextHandle_ = 0x10010;
@@ -109,7 +119,47 @@ std::shared_ptr<WindowRecord> WindowManager::find(HWND window) {
 
 bool WindowManager::remove(HWND window) {
     std::lock_guard lock(mutex);
-    return windows_.erase(reinterpret_cast<uintptr_t>(window)) != 0;
+    const auto it = windows_.find(reinterpret_cast<uintptr_t>(window));
+    if (it == windows_.end()) {
+        return false;
+    }
+    const bool presented = it->second->presented;
+    windows_.erase(it);
+    return presented;
+}
+
+HWND WindowManager::foreign(uint32_t foreignWindow) {
+    std::lock_guard lock(mutex);
+    for (const auto& [handle, record] : windows_) {
+        if (record->foreignWindow == foreignWindow) {
+            return record->handle;
+        }
+    }
+    return nullptr;
+}
+
+HWND WindowManager::focusOf(DWORD threadId) {
+    std::lock_guard lock(mutex);
+    const auto it = focus_.find(threadId);
+    return it == focus_.end() ? nullptr : it->second;
+}
+
+HWND WindowManager::exchangeFocus(DWORD threadId, HWND window) {
+    std::lock_guard lock(mutex);
+    HWND& focus = focus_[threadId];
+    return std::exchange(focus, window);
+}
+
+void WindowManager::forgetFocus(DWORD threadId) {
+    std::lock_guard lock(mutex);
+    focus_.erase(threadId);
+}
+
+// Removes a window's record; the display stops showing it.
+void discard(HWND window) {
+    if (WindowManager::instance().remove(window)) {
+        windowLeftDisplay(window);
+    }
 }
 
 std::vector<HWND> WindowManager::children(HWND window) {
@@ -138,8 +188,9 @@ std::vector<HWND> WindowManager::ownedBy(DWORD threadId) {
 // any more because no thread is left to run them.
 void forgetWindowsOfThread(DWORD threadId) {
     for (HWND window : WindowManager::instance().ownedBy(threadId)) {
-        WindowManager::instance().remove(window);
+        discard(window);
     }
+    WindowManager::instance().forgetFocus(threadId);
 }
 
 void destroyTree(HWND window) {
@@ -153,7 +204,7 @@ void destroyTree(HWND window) {
     if (record->procedure != nullptr) {
         record->procedure(window, WM_DESTROY, 0, 0);
     }
-    WindowManager::instance().remove(window);
+    discard(window);
     if (auto queue = queueOfThread(record->ownerThread)) {
         queue->discardWindow(window);
         queue->abandonSent(window);
@@ -203,6 +254,31 @@ bool updateWindow(HWND window, const std::function<void(WindowRecord&)>& change)
     return true;
 }
 
+HWND addWindowRecord(WindowRecord record) {
+    return WindowManager::instance().add(std::move(record));
+}
+
+HWND findForeignWindow(uint32_t foreignWindow) {
+    return WindowManager::instance().foreign(foreignWindow);
+}
+
+HWND focusOfThread(DWORD threadId) {
+    return WindowManager::instance().focusOf(threadId);
+}
+
+HWND exchangeFocus(HWND window) {
+    return WindowManager::instance().exchangeFocus(GetCurrentThreadId(), window);
+}
+
+bool postInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {
+    const auto record = findWindow(window);
+    if (!record) {
+        return false;
+    }
+    const auto queue = queueOfThread(record->ownerThread);
+    return queue && queue->post(MSG{window, message, wParam, lParam, GetTickCount(), point});
+}
+
 }  // namespace tavrin::platform
 
 using tavrin::platform::WindowManager;
@@ -229,7 +305,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     if (className == nullptr || !WindowManager::instance().findClass(className, windowClass)) {
         return nullptr;
     }
-    if ((style & WS_CHILD) != 0 && !tavrin::platform::findWindow(parent)) {
+    const auto parentRecord = tavrin::platform::findWindow(parent);
+    if ((style & WS_CHILD) != 0 && !parentRecord) {
         return nullptr;
     }
     tavrin::platform::currentThreadQueue();
@@ -247,10 +324,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     record.menu = menu;
     record.instance = instance;
     record.visible = (style & WS_VISIBLE) != 0;
-    if ((style & WS_CHILD) == 0) {
-        const SIZE client = tavrin::platform::clientSizeOf(record);
-        record.surface = std::make_shared<tavrin::platform::SurfaceBuffer>(client.cx, client.cy);
-    }
+    record.surfaceRoot = (style & WS_CHILD) == 0 || parentRecord->foreignWindow != 0;
+    tavrin::platform::fitSurface(record);
+    const bool shown = record.surfaceRoot && record.visible;
     const HWND window = WindowManager::instance().add(std::move(record));
 
     CREATESTRUCTA create{
@@ -259,6 +335,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     if (windowClass.procedure(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         tavrin::platform::destroyTree(window);
         return nullptr;
+    }
+    if (shown) {
+        tavrin::platform::windowShown(window);
     }
     return window;
 }
@@ -283,10 +362,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lParam);
-            return tavrin::platform::updateWindow(
-                       window, [&](WindowRecord& r) { r.text = text != nullptr ? text : ""; })
-                       ? TRUE
-                       : FALSE;
+            if (!tavrin::platform::updateWindow(
+                    window, [&](WindowRecord& r) { r.text = text != nullptr ? text : ""; })) {
+                return FALSE;
+            }
+            tavrin::platform::windowChanged(window);
+            return TRUE;
         }
         case WM_GETTEXT: {
             char* buffer = reinterpret_cast<char*>(lParam);

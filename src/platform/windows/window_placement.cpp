@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_bitmap.h"
+#include "platform/windows/screen_presenter.h"
 #include "platform/windows/window_geometry.h"
 #include "platform/windows/window_manager.h"
 #include "platform/windows/window_surface.h"
@@ -13,21 +14,6 @@ using tavrin::platform::updateWindow;
 using tavrin::platform::WindowRecord;
 
 namespace {
-
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
-
-// A top-level window's surface follows its client size.
-void resizeSurface(WindowRecord& record) {
-    if ((record.style & WS_CHILD) != 0) {
-        return;
-    }
-    const SIZE client = tavrin::platform::clientSizeOf(record);
-    if (!record.surface || record.surface->width() != client.cx ||
-        record.surface->height() != client.cy) {
-        record.surface = std::make_shared<tavrin::platform::SurfaceBuffer>(client.cx, client.cy);
-    }
-}
 
 // Moves and sizes the window's rectangle as SetWindowPos's flags ask; a
 // negative size counts as 0, and an edge beyond the 32-bit range stops at
@@ -46,14 +32,28 @@ void place(WindowRecord& record, int x, int y, int width, int height, UINT flags
     record.rect.bottom = limitedSum(record.rect.top, std::max<int64_t>(newHeight, 0));
 }
 
+// Tells the presenter what became of a window: a surface root that is
+// visible for the first time is shown on the display from now on.
+void followOnDisplay(HWND window) {
+    const auto record = findWindow(window);
+    if (!record || !record->surfaceRoot) {
+        return;
+    }
+    if (record->presented) {
+        tavrin::platform::windowChanged(window);
+    } else if (record->visible) {
+        tavrin::platform::windowShown(window);
+    }
+}
+
 }  // namespace
 
 int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN:
-            return kScreenWidth;
+            return tavrin::platform::screenSize().cx;
         case SM_CYSCREEN:
-            return kScreenHeight;
+            return tavrin::platform::screenSize().cy;
         default:
             return 0;
     }
@@ -76,6 +76,9 @@ BOOL ShowWindow(HWND window, int command) {
         wasVisible = record.visible;
         record.visible = command != SW_HIDE;
     });
+    if (found && wasVisible != (command != SW_HIDE)) {
+        followOnDisplay(window);
+    }
     return found && wasVisible ? TRUE : FALSE;
 }
 
@@ -84,13 +87,10 @@ BOOL UpdateWindow(HWND window) {
 }
 
 HWND SetFocus(HWND window) {
-    static thread_local HWND focus = nullptr;
     if (window != nullptr && !findWindow(window)) {
         return nullptr;
     }
-    const HWND previous = focus;
-    focus = window;
-    return previous;
+    return tavrin::platform::exchangeFocus(window);
 }
 
 BOOL IsWindowVisible(HWND window) {
@@ -126,19 +126,20 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 
 BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, int height,
                   UINT flags) {
-    return updateWindow(window,
-                        [&](WindowRecord& record) {
-                            place(record, x, y, width, height, flags);
-                            if ((flags & SWP_SHOWWINDOW) != 0) {
-                                record.visible = true;
-                            }
-                            if ((flags & SWP_HIDEWINDOW) != 0) {
-                                record.visible = false;
-                            }
-                            resizeSurface(record);
-                        })
-               ? TRUE
-               : FALSE;
+    const bool found = updateWindow(window, [&](WindowRecord& record) {
+        place(record, x, y, width, height, flags);
+        if ((flags & SWP_SHOWWINDOW) != 0) {
+            record.visible = true;
+        }
+        if ((flags & SWP_HIDEWINDOW) != 0) {
+            record.visible = false;
+        }
+        tavrin::platform::fitSurface(record);
+    });
+    if (found) {
+        followOnDisplay(window);
+    }
+    return found ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {

@@ -1,8 +1,10 @@
 #include "platform/windows/window_surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi/pixel_memory.h"
+#include "platform/windows/screen_presenter.h"
 #include "platform/windows/window_manager.h"
 
 namespace tavrin::platform {
@@ -19,6 +21,8 @@ constexpr int kThinBorder = 1;
 struct ClientPlacement {
     std::shared_ptr<SurfaceBuffer> surface;
     RECT clip{};  // in the top-level client area
+    HWND root = nullptr;
+    bool presented = false;
 };
 
 bool placeInTopLevel(HWND window, ClientPlacement& placement) {
@@ -33,7 +37,7 @@ bool placeInTopLevel(HWND window, ClientPlacement& placement) {
     int64_t top = 0;
     int64_t right = client.cx;
     int64_t bottom = client.cy;
-    while ((record->style & WS_CHILD) != 0) {
+    while (!record->surfaceRoot && (record->style & WS_CHILD) != 0) {
         // Move into the parent's client coordinates, clipping on the way.
         const RECT ownFrame = frameOfStyle(record->style, record->exStyle);
         const int64_t dx = int64_t{record->rect.left} - ownFrame.left;
@@ -57,6 +61,8 @@ bool placeInTopLevel(HWND window, ClientPlacement& placement) {
     placement.clip = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
                           static_cast<LONG>(bottom)};
     placement.surface = record->surface;
+    placement.root = record->handle;
+    placement.presented = record->presented;
     return placement.surface != nullptr;
 }
 
@@ -81,6 +87,7 @@ class WindowDrawingSurface : public DrawingSurface {
             return false;
         }
         locked_ = placement.surface;
+        root_ = placement.presented ? placement.root : nullptr;
         locked_->lock().lock();
         // Clip a placement that a resize of the surface made too large.
         placement.clip.right = std::min<LONG>(placement.clip.right, locked_->width());
@@ -101,19 +108,28 @@ class WindowDrawingSurface : public DrawingSurface {
         view.bitsPerPixel = SurfaceBuffer::kBitsPerPixel;
         view.bottomUp = false;
         view.colours = nullptr;
+        clip_ = placement.clip;
         return true;
     }
 
-    void unlock(bool /*written*/) override {
-        if (locked_) {
-            locked_->lock().unlock();
-            locked_.reset();
+    void unlock(bool written) override {
+        if (!locked_) {
+            return;
+        }
+        locked_->lock().unlock();
+        locked_.reset();
+        // Told without the surface's lock held: the presenter reads the
+        // surface under it.
+        if (written && root_ != nullptr) {
+            surfaceDamaged(root_, clip_);
         }
     }
 
   private:
     const HWND window_;
     std::shared_ptr<SurfaceBuffer> locked_;
+    HWND root_ = nullptr;
+    RECT clip_{};
 };
 
 }  // namespace
@@ -125,6 +141,42 @@ SurfaceBuffer::SurfaceBuffer(int width, int height)
 
 std::shared_ptr<DrawingSurface> makeWindowDrawingSurface(HWND window) {
     return std::make_shared<WindowDrawingSurface>(window);
+}
+
+void fitSurface(WindowRecord& record) {
+    if (!record.surfaceRoot) {
+        record.surface.reset();
+        return;
+    }
+    const SIZE client = clientSizeOf(record);
+    if (!record.surface || record.surface->width() != client.cx ||
+        record.surface->height() != client.cy) {
+        record.surface = std::make_shared<SurfaceBuffer>(client.cx, client.cy);
+    }
+}
+
+bool copyWindowSurface(HWND window, const RECT& rect, uint8_t* pixels, uint32_t stride) {
+    std::shared_ptr<SurfaceBuffer> surface;
+    updateWindow(window, [&](WindowRecord& record) { surface = record.surface; });
+    if (!surface) {
+        return false;
+    }
+    std::lock_guard lock(surface->lock());
+    const int64_t left = std::max<int64_t>(rect.left, 0);
+    const int64_t top = std::max<int64_t>(rect.top, 0);
+    const int64_t right = std::min<int64_t>(rect.right, surface->width());
+    const int64_t bottom = std::min<int64_t>(rect.bottom, surface->height());
+    if (right <= left) {
+        return true;
+    }
+    for (int64_t row = top; row < bottom; ++row) {
+        const uint8_t* source = surface->pixels() + static_cast<size_t>(row) * surface->stride() +
+                                static_cast<size_t>(left) * 4;
+        uint8_t* destination = pixels + static_cast<size_t>(row - rect.top) * stride +
+                               static_cast<size_t>(left - rect.left) * 4;
+        std::memcpy(destination, source, static_cast<size_t>(right - left) * 4);
+    }
+    return true;
 }
 
 RECT frameOfStyle(DWORD style, DWORD /*exStyle*/) {

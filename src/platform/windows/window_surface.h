@@ -38,8 +38,20 @@ class SurfaceBuffer {
     std::mutex mutex_;
 };
 
-// The drawing surface behind a window's device context.
+struct WindowRecord;
+
+// The drawing surface behind a window's device context. What is drawn into
+// a window shown on the display is shown there too.
 std::shared_ptr<DrawingSurface> makeWindowDrawingSurface(HWND window);
+
+// Gives a surface-root window a surface of its client size (a new, black
+// one when the size changed); other windows have none.
+void fitSurface(WindowRecord& record);
+
+// Copies the part rect of a surface-root window's surface (clipped to it)
+// into pixels, the place of rect's top left corner, rows stride bytes
+// apart. False when the window has no surface.
+bool copyWindowSurface(HWND window, const RECT& rect, uint8_t* pixels, uint32_t stride);
 
 // Client size of a window of the given outer size and styles, and the other
 // way round (the frame a style adds around the client area).

@@ -1,0 +1,162 @@
+/*
+ * The boundary between the library and its display module, a shared library
+ * of its own that alone links the display system's client libraries. The
+ * library loads the module with dlopen, asks its one exported function for
+ * the presenter's table of operations, and gives the presenter a table of
+ * its own through which the presenter reads window pixels and reports input.
+ * Plain C types only, so that the two sides need not share a compiler or a
+ * standard library; a new version adds operations at the end of a table.
+ *
+ *   library (any thread)               presenter thread (one per process)
+ *   open ---------------------------->  connects, then runs its loop
+ *   createWindow, configure, ... ---->  queued, run in order
+ *   damage -------------------------->  copySurface <- host, put to screen
+ *   <-------------------------------- input, configured, lost (host)
+ *   close --------------------------->  loop ends, joined, disconnected
+ */
+#ifndef TAVRIN_PRESENTER_INTERFACE_H
+#define TAVRIN_PRESENTER_INTERFACE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TAVRIN_PRESENTER_VERSION 1u
+/* The symbol the module exports: returns its table for the version asked
+   for, or null when it does not speak that version. */
+#define TAVRIN_PRESENTER_ENTRY "tavrinDisplayPresenter"
+
+/* Windows are named across the boundary by the library's own handle value,
+   which is never reused. */
+typedef uint64_t TavrinPresentedWindow;
+
+/* What a presented window is. */
+#define TAVRIN_PRESENT_VISIBLE 0x1u
+#define TAVRIN_PRESENT_RESIZABLE 0x2u
+#define TAVRIN_PRESENT_DECORATED 0x4u
+
+/* Kinds of input the presenter reports. Pointer positions are in the
+   presented window's client area; the screen position comes beside it. */
+enum TavrinInputKind {
+    TAVRIN_INPUT_POINTER_MOVE = 1,
+    TAVRIN_INPUT_BUTTON_DOWN = 2,
+    TAVRIN_INPUT_BUTTON_UP = 3,
+    TAVRIN_INPUT_WHEEL = 4,
+    TAVRIN_INPUT_KEY_DOWN = 5,
+    TAVRIN_INPUT_KEY_UP = 6,
+    TAVRIN_INPUT_FOCUS_IN = 7,
+    TAVRIN_INPUT_FOCUS_OUT = 8,
+    TAVRIN_INPUT_CLOSE = 9
+};
+
+/* Buttons and modifiers held when the input happened. */
+#define TAVRIN_HELD_LEFT 0x01u
+#define TAVRIN_HELD_RIGHT 0x02u
+#define TAVRIN_HELD_SHIFT 0x04u
+#define TAVRIN_HELD_CONTROL 0x08u
+#define TAVRIN_HELD_MIDDLE 0x10u
+#define TAVRIN_HELD_ALT 0x20u
+
+/* Buttons by the platform's numbering. */
+#define TAVRIN_BUTTON_LEFT 1u
+#define TAVRIN_BUTTON_MIDDLE 2u
+#define TAVRIN_BUTTON_RIGHT 3u
+
+typedef struct TavrinInput {
+    uint32_t kind; /* TavrinInputKind */
+    int32_t x, y;  /* client area */
+    int32_t screenX, screenY;
+    uint32_t held;       /* TAVRIN_HELD_* */
+    uint32_t button;     /* TAVRIN_BUTTON_* for a button */
+    int32_t wheelDelta;  /* wheel: 120 a notch, positive away from the user */
+    uint32_t horizontal; /* wheel: non-zero for a sideways wheel */
+    uint32_t virtualKey; /* keys: the platform's virtual key, 0 when none */
+    uint32_t scanCode;   /* keys: the keyboard's own code */
+    uint32_t character;  /* key down: the Unicode character it types, or 0 */
+    uint32_t repeated;   /* key down: non-zero when the key was already down */
+    uint32_t time;       /* milliseconds, the display server's clock */
+} TavrinInput;
+
+/* What the library gives the presenter. Called on the presenter thread. */
+typedef struct TavrinPresenterHost {
+    uint32_t version;
+    void* context;
+    /* Copies the part (x, y, width, height) of the window's surface into
+       pixels (B, G, R, x; rows stride bytes apart; pixels is the place of
+       (x, y)), clipped to the surface. Returns 0 when the window has no
+       surface any more. */
+    int32_t (*copySurface)(void* context, TavrinPresentedWindow window, int32_t x, int32_t y,
+                           int32_t width, int32_t height, uint8_t* pixels, uint32_t stride);
+    void (*input)(void* context, TavrinPresentedWindow window, const TavrinInput* input);
+    /* The user (or the window manager) moved or resized a window: its
+       client area now lies at (x, y) on the screen (in its parent for an
+       embedded window) with the given size. positionKnown is 0 when only
+       the size is certain. */
+    void (*configured)(void* context, TavrinPresentedWindow window, int32_t x, int32_t y,
+                       int32_t width, int32_t height, int32_t positionKnown);
+    /* The connection broke: nothing is shown any more. Called once. */
+    void (*lost)(void* context);
+} TavrinPresenterHost;
+
+/* Counters of a presenter since it opened, for measurements. */
+typedef struct TavrinPresenterStats {
+    uint64_t damages;        /* damage calls */
+    uint64_t imagesPut;      /* pictures sent to the display server */
+    uint64_t imagesComplete; /* of those, the ones the server has taken */
+    uint64_t cpuNanoseconds; /* processor time of the presenter thread */
+    uint32_t sharedMemory;   /* non-zero when pictures go through shared memory */
+} TavrinPresenterStats;
+
+typedef struct TavrinPresenterSession TavrinPresenterSession;
+
+typedef struct TavrinPresenterApi {
+    uint32_t version;
+    /* The screen size of a display without keeping a connection; 0 when
+       no usable display answers. display may be null (the environment's). */
+    int32_t (*probeScreen)(const char* display, int32_t* width, int32_t* height);
+    /* Connects and starts the presenter thread; null when the display
+       cannot be used. host is copied. */
+    TavrinPresenterSession* (*open)(const char* display, const TavrinPresenterHost* host);
+    /* Stops the thread, waits for it, disconnects and frees the session.
+       Never called on the presenter thread. */
+    void (*close)(TavrinPresenterSession* session);
+    void (*screenSize)(TavrinPresenterSession* session, int32_t* width, int32_t* height);
+
+    /* Window commands: queued and run in order on the presenter thread.
+       parent 0 makes a top-level window; otherwise the window is a child of
+       the display's window parent. Positions are those of the client area
+       (on the screen, or in the parent). */
+    void (*createWindow)(TavrinPresenterSession* session, TavrinPresentedWindow window,
+                         uint32_t parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                         uint32_t flags, const char* title);
+    void (*configure)(TavrinPresenterSession* session, TavrinPresentedWindow window, int32_t x,
+                      int32_t y, int32_t width, int32_t height);
+    void (*setVisible)(TavrinPresenterSession* session, TavrinPresentedWindow window,
+                       int32_t visible);
+    void (*setTitle)(TavrinPresenterSession* session, TavrinPresentedWindow window,
+                     const char* title);
+    void (*destroyWindow)(TavrinPresenterSession* session, TavrinPresentedWindow window);
+    /* Part of the window's surface changed; the presenter shows it. Cheap,
+       never waits for the display. */
+    void (*damage)(TavrinPresenterSession* session, TavrinPresentedWindow window, int32_t x,
+                   int32_t y, int32_t width, int32_t height);
+
+    /* Takes a window of another client (an application's widget) as the
+       given window: its size now, and configured() whenever it changes
+       until destroyWindow(). 0 when it does not exist. */
+    int32_t (*adoptForeign)(TavrinPresenterSession* session, TavrinPresentedWindow window,
+                            uint32_t foreign, int32_t* width, int32_t* height);
+    /* The display's id of a presented window once it exists, else 0. */
+    uint32_t (*displayWindow)(TavrinPresenterSession* session, TavrinPresentedWindow window);
+    void (*stats)(TavrinPresenterSession* session, TavrinPresenterStats* stats);
+} TavrinPresenterApi;
+
+typedef const TavrinPresenterApi* (*TavrinPresenterEntry)(uint32_t version);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVRIN_PRESENTER_INTERFACE_H */

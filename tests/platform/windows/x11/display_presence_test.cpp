@@ -1,0 +1,107 @@
+// Whether windows go to the screen: with a display they do, through the
+// module the library loads beside itself; without one, with the display
+// turned off, with a server that refuses or without the module they stay
+// in memory, working as ever, and nothing is printed or left running.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "display_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+struct HeadlessCase {
+    const char* name;
+    std::function<void()> arrange;
+};
+
+class HeadlessDisplay : public DisplayTest, public ::testing::WithParamInterface<HeadlessCase> {};
+
+TEST_P(HeadlessDisplay, WindowsStayInMemoryAndWorkAsBefore) {
+    GetParam().arrange();
+    const int threadsBefore = threadCount();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+    const HWND window = keep(createTopLevel(64, 48));
+    paintPattern(window, 64, 48, 3);
+    EXPECT_EQ(platform::displayWindowOf(window), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    int width = 0;
+    int height = 0;
+    const std::vector<uint8_t> pixels = libraryPixels(window, width, height);
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    // Row 10, column 20 of the pattern.
+    EXPECT_EQ(pixels[(10 * 64 + 20) * 3], static_cast<uint8_t>(20 * 3 + 3));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessDisplay,
+    ::testing::Values(HeadlessCase{"WithoutDisplay", [] { unsetenv("DISPLAY"); }},
+                      HeadlessCase{"TurnedOff", [] { setenv("TAVRIN_DISPLAY", "off", 1); }},
+                      HeadlessCase{"RefusedConnection", [] { setenv("DISPLAY", ":65000", 1); }},
+                      HeadlessCase{"WithoutModule",
+                                   [] {
+                                       setenv("TAVRIN_DISPLAY_MODULE",
+                                              "/nonexistent/libTavrinSdk-display.so.1", 1);
+                                   }}),
+    [](const ::testing::TestParamInfo<HeadlessCase>& info) { return info.param.name; });
+
+using ShownWindow = DisplayTest;
+
+TEST_F(ShownWindow, TakesTheRealScreenAndShowsTheTopLevelWindowWithItsTitle) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+    const HWND window = keep(createTopLevel(200, 120, "Kamera \xC3\xBC"));
+    paintPattern(window, 200, 120, 1);
+    ASSERT_TRUE(screenShowsWindow(window));
+    const uint32_t id = platform::displayWindowOf(window);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, kTopLevelStyle, FALSE, 0);
+    const XTestClient::Geometry geometry = client_->geometry(id);
+    EXPECT_EQ(geometry.x, rect.left - frame.left);
+    EXPECT_EQ(geometry.y, rect.top - frame.top);
+    EXPECT_EQ(geometry.width, 200);
+    EXPECT_EQ(geometry.height, 120);
+    EXPECT_EQ(client_->property(id, "_NET_WM_NAME"), "Kamera \xC3\xBC");
+    SetWindowTextA(window, "Preview");
+    EXPECT_TRUE(eventually([&] { return client_->property(id, "_NET_WM_NAME") == "Preview"; }));
+}
+
+TEST_F(ShownWindow, TheDisplayThreadEndsWithTheLastShownWindow) {
+    const int threadsBefore = threadCount();
+    const HWND first = createTopLevel(40, 30);
+    const HWND second = createTopLevel(40, 30);
+    EXPECT_NE(platform::displayWindowOf(first), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore + 1);
+    DestroyWindow(first);
+    EXPECT_EQ(threadCount(), threadsBefore + 1);
+    DestroyWindow(second);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    // A window hidden from the start does not connect.
+    const HWND hidden = keep(createTopLevel(40, 30, "", WS_OVERLAPPEDWINDOW));
+    EXPECT_EQ(platform::displayWindowOf(hidden), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_NE(platform::displayWindowOf(hidden), 0u);
+}
+
+TEST_F(ShownWindow, WindowsOfAThreadThatEndsLeaveTheScreen) {
+    const int threadsBefore = threadCount();
+    uint32_t id = 0;
+    std::thread owner([&] {
+        const HWND window = createTopLevel(40, 30);
+        id = platform::displayWindowOf(window);
+    });
+    owner.join();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
