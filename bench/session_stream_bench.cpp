@@ -63,6 +63,10 @@
 //   delivered_of_processed  the two above divided, all cameras together
 //   worst_camera            the lowest delivered / processed of one camera
 //   processed_per_s, delivered_per_s
+//   cpu_us_per_processed    processor time of the whole process per frame
+//                           processed
+//   sdk_cpu_us_per_processed  the same without the application threads (their
+//                           copies grow with the share of frames delivered)
 //
 // Argument: the number of cameras.
 #include <benchmark/benchmark.h>
@@ -413,6 +417,7 @@ LRESULT ignoreMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 struct CameraTally {
     int64_t processed = 0;
     int64_t delivered = 0;
+    double applicationCpu = 0;  // seconds of the application thread
 };
 
 // Counts the frame-processed notifications waiting for window.
@@ -436,6 +441,7 @@ class CameraStream {
         : index_(index), turns_(turns), started_(started) {}
 
     void run(Clock::duration streamTime) {
+        const double cpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         window_ = CreateWindowExA(0, kReceiverClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                   nullptr);
         const bool opened = window_ != nullptr && open();
@@ -444,6 +450,7 @@ class CameraStream {
             stream(streamTime);
         }
         close();
+        tally_.applicationCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
     }
 
     const CameraTally& tally() const { return tally_; }
@@ -523,7 +530,9 @@ void SaturatedSessions(benchmark::State& state) {
     }
 
     std::vector<CameraTally> tallies;
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         std::mutex turns;
         std::barrier started(cameras);
         std::vector<std::unique_ptr<CameraStream>> streams;
@@ -537,6 +546,7 @@ void SaturatedSessions(benchmark::State& state) {
         for (std::thread& t : threads) {
             t.join();
         }
+        cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
         tallies.clear();
         for (const auto& s : streams) {
             if (!s->ok()) {
@@ -549,7 +559,9 @@ void SaturatedSessions(benchmark::State& state) {
     double processed = 0;
     double delivered = 0;
     double worst = 1;
+    double applicationCpu = 0;
     for (const CameraTally& t : tallies) {
+        applicationCpu += t.applicationCpu;
         processed += static_cast<double>(t.processed);
         delivered += static_cast<double>(t.delivered);
         worst =
@@ -562,6 +574,8 @@ void SaturatedSessions(benchmark::State& state) {
     state.counters["worst_camera"] = worst;
     state.counters["processed_per_s"] = processed / seconds;
     state.counters["delivered_per_s"] = delivered / seconds;
+    state.counters["cpu_us_per_processed"] = cpu * 1e6 / processed;
+    state.counters["sdk_cpu_us_per_processed"] = (cpu - applicationCpu) * 1e6 / processed;
 }
 BENCHMARK(SaturatedSessions)
     ->ArgNames({"cameras"})

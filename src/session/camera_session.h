@@ -25,10 +25,11 @@
 //
 // Frames: the capture thread (or a snapshot) fetches and processes each
 // frame into an output image that no reader holds, then publishes it under
-// frameLock_, which swaps it with the output image the readers see
-// (imaging::ImageSet). getImage, the stills, the recorder and the callback
-// and preview read the published image only; a reader never sees a frame
-// mixed from two and never waits for a frame to be processed.
+// frameLock_ by exchanging it for the one the readers saw so far
+// (imaging::ImageSet). getImage, the stills and the recorder read only the
+// published image, under the lock, so a reader never sees a frame mixed from
+// two and never waits for a frame to be processed. The producing thread
+// makes the callback copy and draws the preview itself, without the lock.
 #pragma once
 
 #include <atomic>
