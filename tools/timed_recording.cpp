@@ -9,8 +9,9 @@ namespace tavrin::cli {
 namespace {
 
 // Time allowed after the duration for the first frame to arrive and the
-// file to be finished; generous, for slow (instrumented) builds.
-constexpr auto kMargin = std::chrono::seconds(3);
+// file to be finished; generous, for slow (instrumented) builds on a busy
+// machine. A file finished sooner ends the wait at once.
+constexpr auto kMargin = std::chrono::seconds(15);
 // How often the file's header is looked at once the duration has passed.
 constexpr auto kFileCheckInterval = std::chrono::milliseconds(20);
 
