@@ -100,6 +100,7 @@ void PollPacer::measureArrival(Clock::time_point arrival) {
             fits(candidatePeriod_, interval, candidatePeriod_)) {
             const Clock::time_point previous = latest_.at;
             period_ = (candidatePeriod_ + interval) / 2;
+            periodSpan_ = 2;
             startCount(previous - candidatePeriod_);
             countArrival(1, previous);
             countArrival(2, arrival);
@@ -111,12 +112,18 @@ void PollPacer::measureArrival(Clock::time_point arrival) {
         return;
     }
     const int64_t periods = (interval + period_ / 2) / period_;
-    if (periods > kLongestGap) {
-        // Too long a gap to count whole periods over: count from here on.
+    // Whole periods can be counted over the interval while what the period
+    // may be off by, summed over them, stays within an eighth of a period.
+    const bool countable = periods * pollTime_ * 8 <= periodSpan_ * period_;
+    if (!countable) {
+        // Count from here on; the period stays.
         startCount(arrival);
     } else if (periods >= 1 && fits(periods * period_, interval, period_)) {
         const int64_t sinceBase = latest_.period + periods;
-        period_ = (arrival - base_) / sinceBase;
+        if (sinceBase >= periodSpan_) {
+            period_ = (arrival - base_) / sinceBase;
+            periodSpan_ = sinceBase;
+        }
         countArrival(sinceBase, arrival);
     } else if (measureAfresh_) {
         // A frame came early: the frames keep the period on a new beat.
@@ -163,6 +170,7 @@ void PollPacer::frameCameEarly() {
 
 void PollPacer::forgetPeriod() {
     period_ = Duration::zero();
+    periodSpan_ = 0;
     candidatePeriod_ = Duration::zero();
     haveArrival_ = false;
     misfits_ = 0;
@@ -175,11 +183,10 @@ void PollPacer::forget() {
 }
 
 // A measured arrival is at most one poll late, so the phase is too, and the
-// period counted over n periods at most a poll's time over n: predicting
+// period measured over n periods at most a poll's time over n: predicting
 // periodsAhead periods on may be off by that many times as much.
 Duration PollPacer::lead(int64_t periodsAhead) const {
-    const Duration periodUncertainty =
-        pollTime_ * periodsAhead / std::max<int64_t>(latest_.period, 1);
+    const Duration periodUncertainty = pollTime_ * periodsAhead / std::max<int64_t>(periodSpan_, 1);
     // Until a rest has been timed, one poll's time stands for its lateness.
     const Duration lateness = restTimed_ ? restLateness_ + 2 * restDeviation_ : pollTime_;
     return pollTime_ + periodUncertainty + lateness + kMargin;

@@ -20,7 +20,9 @@
 //               between them: it grows more exact with every frame. An
 //               arrival that fits no whole number of periods is left out;
 //               after three in a row, or a steady share of them, the period
-//               is learnt afresh.
+//               is learnt afresh. After a gap too long to count the periods
+//               over, the count starts again and the period stays until the
+//               new count spans more periods than the old one.
 //   phase       the earliest of the last arrivals, each moved on by whole
 //               periods to the latest: a measured arrival is never before the
 //               frame came, and one delayed frame does not move it.
@@ -65,9 +67,6 @@ class PollPacer {
     Duration period() const { return period_; }
 
   private:
-    // Periods that the interval between two arrivals may span and still be
-    // counted; after a longer gap the next arrival starts the count anew.
-    static constexpr int64_t kLongestGap = 64;
     // Kept before a frame is due on top of one poll and a rest's lateness.
     static constexpr Duration kMargin = std::chrono::microseconds(25);
     static constexpr size_t kRecentArrivals = 16;
@@ -89,8 +88,10 @@ class PollPacer {
     void frameCameEarly();
     void forgetPeriod();
 
-    // The period, counted from the base arrival to the latest one.
+    // The period, measured over periodSpan_ periods, and the arrival that
+    // the periods are counted from.
     Duration period_{0};
+    int64_t periodSpan_ = 0;
     Duration candidatePeriod_{0};
     Clock::time_point base_{};
     bool haveArrival_ = false;

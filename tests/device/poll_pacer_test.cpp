@@ -154,22 +154,29 @@ TEST(PollPacer, LateFrameIsFoundByPollsWithoutRestAndMovesNothing) {
 }
 
 TEST(PollPacer, GapsInTheFramesReadKeepTheBeat) {
-    // The reader is kept busy for five periods (a paused stream), then for
-    // seventy (a longer pause than the count of periods spans).
+    // The reader is kept busy for five periods (a paused stream), for
+    // seventy, and for five hundred: too many to count whole periods over
+    // with the period measured so far, so that the first frame after them
+    // is polled for early (never with more polls than a period holds).
+    struct Case {
+        int busyPeriods;
+        int firstFramePolls;
+    } cases[] = {{5, 5}, {70, 5}, {500, int(kSensorPeriod / 125us)}};
     constexpr Duration kPoll = 125us;
-    for (int busyPeriods : {5, 70}) {
-        SCOPED_TRACE(busyPeriods);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busyPeriods);
         PacedReader reader(kPoll);
-        reader.framesEvery(kSensorPeriod, 200);
+        reader.framesEvery(kSensorPeriod, 800);
         reader.readThrough(19);
-        reader.idle(busyPeriods * kSensorPeriod);
+        reader.idle(c.busyPeriods * kSensorPeriod);
         reader.read();  // the newest frame, waiting
-        const std::vector<Read> reads = reader.readThrough(199);
-        ASSERT_FALSE(reads.empty());
+        const std::vector<Read> reads = reader.readThrough(799);
+        ASSERT_GT(reads.size(), 1u);
         for (size_t i = 1; i < reads.size(); ++i) {
             EXPECT_EQ(reads[i].frame, reads[i - 1].frame + 1);
         }
-        expectPacedReads(reads, 0, kPoll, 5);
+        expectPacedReads({reads.front()}, 0, kPoll, c.firstFramePolls);
+        expectPacedReads({reads.begin() + 1, reads.end()}, 0, kPoll, 5);
     }
 }
 

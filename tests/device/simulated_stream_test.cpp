@@ -66,11 +66,10 @@ TEST_F(SimulatedStreamTest, StatusPollsArePacedByTheSensor) {
     ASSERT_EQ(device.StartContinuous(), 0);
     const uint64_t pollsBefore = device.statusPolls();
     const uint64_t framesBefore = (*camera)->framesRead();
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(eventually([&] { return (*camera)->framesRead() >= framesBefore + 20; }));
     const auto polls = static_cast<double>(device.statusPolls() - pollsBefore);
     const auto frames = static_cast<double>((*camera)->framesRead() - framesBefore);
     device.StopReading();
-    ASSERT_GT(frames, 10);
     EXPECT_LT(polls / frames, 10.0);
 }
 
