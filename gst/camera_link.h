@@ -6,7 +6,7 @@
 // preview window that belongs to the calling thread and that only this
 // thread can destroy again, and the rest follow for their order. The handle
 // is written only there, by calls that the element makes while it keeps
-// other threads away from the handle (see TavrinSrc's session lock).
+// other threads away from the handle (TavrinSource's session lock).
 #pragma once
 
 #include <cstdint>
