@@ -76,6 +76,7 @@ std::optional<SdkFailure> CameraLink::startOnReceiver(int32_t bitsPerPixel) {
     Tavrin_SetPreviewWindow(camera_, nullptr, 0, 0, Tavrin_Width(camera_), Tavrin_Height(camera_));
     if (!started) {
         std::vector<int32_t> codes = takeErrorCodes(camera_);
+        receiver_.discardFrameNotifications();
         stopOnReceiver();
         return SdkFailure{"Tavrin_CallBackPreview", std::move(codes)};
     }
@@ -88,8 +89,11 @@ void CameraLink::stopOnReceiver() {
         return;
     }
     if (streamingBits_ != 0) {
-        // Stops the stream and destroys its preview window.
+        // Stops the stream and destroys its preview window. The frames
+        // announced before are not taken any more: their notifications
+        // point into the session, which may be released next.
         Tavrin_Close(camera_);
+        receiver_.discardFrameNotifications();
         streamingBits_ = 0;
     }
     if (restoreWaitTime_ >= 0) {

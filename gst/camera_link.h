@@ -2,11 +2,12 @@
 // number, streaming with frame notifications to the receiver's window, and
 // released at the end.
 //
-// Every call runs on the receiver thread: the callback stream makes a
-// preview window that belongs to the calling thread and that only this
-// thread can destroy again, and the rest follow for their order. The handle
-// is written only there, by calls that the element makes while it keeps
-// other threads away from the handle (see TavrinSrc's session lock).
+// Opening, closing, starting and stopping run on the receiver thread: the
+// callback stream makes a preview window that belongs to the calling thread
+// and that only this thread can destroy again, and the others follow for
+// their order. The handle is written only there, by calls that the element
+// makes while it keeps other threads away from the handle (TavrinSource's
+// session lock); format() reads the camera on the calling thread.
 #pragma once
 
 #include <cstdint>

@@ -164,6 +164,12 @@ void Receiver::takeFrames(const MSG& first) {
     }
 }
 
+void Receiver::discardFrameNotifications() {
+    MSG message;
+    while (PeekMessageA(&message, window_, TAVRIN_MSG_FRAME, TAVRIN_MSG_FRAME, PM_REMOVE)) {
+    }
+}
+
 void Receiver::runCalls() {
     for (;;) {
         PendingCall* pending = nullptr;

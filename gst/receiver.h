@@ -48,6 +48,11 @@ class Receiver {
     // a handler.
     void call(const std::function<void()>& work);
 
+    // Forgets the frame notifications still waiting: their records live in
+    // the session, which must not be read once it is released. On the
+    // receiver thread, after the stream has stopped.
+    void discardFrameNotifications();
+
   private:
     struct PendingCall;
 

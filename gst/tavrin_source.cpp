@@ -12,8 +12,10 @@ namespace {
 // Frames copied and not pushed yet; more are let go, oldest first.
 constexpr size_t kQueueCapacity = 4;
 // A camera that sends no frame for this long is taken for gone. It sends
-// one every 6.8 ms whatever its exposure.
-constexpr std::chrono::milliseconds kFrameTimeout(2000);
+// one every 6.8 ms whatever its exposure; the margin keeps a heavily loaded
+// machine, whose threads may not run for seconds, from passing for a lost
+// camera.
+constexpr std::chrono::milliseconds kFrameTimeout(5000);
 
 // A pool of buffers of size bytes, at least minimum of them, from the
 // allocator and with the alignment downstream asked for; null when the
@@ -264,13 +266,18 @@ GstFlowReturn TavrinSource::create(GstBuffer** buffer) {
                                    errorMeaning(item.code)),
                                   (nullptr));
                 return GST_FLOW_ERROR;
-            case FrameQueue::Kind::TimedOut:
-                GST_ELEMENT_ERROR(element_, RESOURCE, READ,
-                                  ("No frame came from the camera for %d ms: it was unplugged "
-                                   "or stopped answering",
-                                   static_cast<int>(kFrameTimeout.count())),
-                                  (nullptr));
+            case FrameQueue::Kind::TimedOut: {
+                const FrameIntake::Counts counts = intake_.counts();
+                GST_ELEMENT_ERROR(
+                    element_, RESOURCE, READ,
+                    ("No frame came from the camera for %d ms: it was unplugged "
+                     "or stopped answering",
+                     static_cast<int>(kFrameTimeout.count())),
+                    ("frames announced %" G_GUINT64_FORMAT ", copied %" G_GUINT64_FORMAT
+                     ", missed %" G_GUINT64_FORMAT ", dropped %" G_GUINT64_FORMAT,
+                     counts.announced, counts.copied, counts.missed, counts.dropped));
                 return GST_FLOW_ERROR;
+            }
         }
     }
 }

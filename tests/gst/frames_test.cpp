@@ -61,7 +61,8 @@ TEST(TavrinSrcFrames, EachColourModeHasItsCapsSizesTimestampsAndTheSdksBytes) {
             GstClockTime previous = GST_CLOCK_TIME_NONE;
             for (int index = 0; index < kSamples; ++index) {
                 const Sample sample = pipeline.pull();
-                ASSERT_NE(sample, nullptr) << "no frame " << index;
+                ASSERT_NE(sample, nullptr)
+                    << "no frame " << index << ": " << pipeline.whyNoSample();
                 const SampleFormat format = formatOf(sample.get());
                 EXPECT_EQ(format.mediaType, c.mediaType);
                 EXPECT_EQ(format.format, c.format);
@@ -113,7 +114,7 @@ TEST(TavrinSrcFrames, MosaicFormatFollowsTheBayerModeAndTheMirrors) {
             ASSERT_TRUE(pipeline.valid()) << pipeline.parseError();
             ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
             const Sample sample = pipeline.pull();
-            ASSERT_NE(sample, nullptr);
+            ASSERT_NE(sample, nullptr) << pipeline.whyNoSample();
             GstPad* pad = gst_element_get_static_pad(pipeline.element("src"), "src");
             GstCaps* caps = gst_pad_get_current_caps(pad);
             ASSERT_NE(caps, nullptr);
@@ -134,14 +135,15 @@ TEST(TavrinSrcFrames, MirrorSetWhilePlayingRenegotiatesTheMosaicsFormat) {
     ASSERT_TRUE(pipeline.valid()) << pipeline.parseError();
     ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
     const Sample first = pipeline.pull();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, nullptr) << pipeline.whyNoSample();
     EXPECT_EQ(formatOf(first.get()).format, "rggb");
 
     g_object_set(pipeline.element("src"), "mirror-h", TRUE, nullptr);
     std::string format;
     for (int index = 0; index < 50 && format != "grbg"; ++index) {
         const Sample sample = pipeline.pull();
-        ASSERT_NE(sample, nullptr) << "the stream ended after the mirror changed";
+        ASSERT_NE(sample, nullptr)
+            << "the stream ended after the mirror changed: " << pipeline.whyNoSample();
         format = formatOf(sample.get()).format;
     }
     EXPECT_EQ(format, "grbg");
@@ -153,7 +155,7 @@ TEST(TavrinSrcFrames, ExposureSetWhilePlayingDarkensTheFrames) {
     ASSERT_TRUE(pipeline.valid()) << pipeline.parseError();
     ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
     const Sample first = pipeline.pull();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, nullptr) << pipeline.whyNoSample();
     const double bright = meanOf(bytesOf(first.get()));
     ASSERT_GT(bright, 40.0);
 
@@ -162,7 +164,7 @@ TEST(TavrinSrcFrames, ExposureSetWhilePlayingDarkensTheFrames) {
     double dark = bright;
     for (int index = 0; index < 100 && dark > bright / 2; ++index) {
         const Sample sample = pipeline.pull();
-        ASSERT_NE(sample, nullptr);
+        ASSERT_NE(sample, nullptr) << pipeline.whyNoSample();
         dark = meanOf(bytesOf(sample.get()));
     }
     EXPECT_LT(dark, bright / 2);

@@ -76,9 +76,14 @@ std::string Pipeline::waitForError(std::chrono::milliseconds timeout) {
         return "";
     }
     GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
     std::string text = error != nullptr ? error->message : "(no text)";
+    if (debug != nullptr) {
+        text += std::string(" [") + debug + "]";
+    }
     g_clear_error(&error);
+    g_free(debug);
     gst_message_unref(message);
     return text;
 }

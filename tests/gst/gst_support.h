@@ -45,6 +45,8 @@ class Pipeline {
     bool setState(GstState state);
     // The next sample of the appsink, or null after timeout or end of stream.
     Sample pull(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Why no sample came: the error message posted, if any.
+    std::string whyNoSample() { return waitForError(std::chrono::milliseconds(0)); }
     // The text of the first error message within timeout, or "".
     std::string waitForError(std::chrono::milliseconds timeout);
     // True when end of stream arrived within timeout.

@@ -30,7 +30,7 @@ TEST(TavrinSrcPipeline, PausesResumesAndStopsWithoutLeavingAThread) {
     ASSERT_TRUE(pipeline.valid()) << pipeline.parseError();
     ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
     Sample sample = pipeline.pull();
-    ASSERT_NE(sample, nullptr);
+    ASSERT_NE(sample, nullptr) << pipeline.whyNoSample();
     EXPECT_GT(threadsNamed(kReceiverThread), 1) << "receiver and the SDK's threads";
 
     // The appsink does not sync, so it does not ask: the element answers.
@@ -49,7 +49,8 @@ TEST(TavrinSrcPipeline, PausesResumesAndStopsWithoutLeavingAThread) {
     ASSERT_TRUE(pipeline.setState(GST_STATE_PLAYING));
     for (int index = 0; index < 8; ++index) {
         sample = pipeline.pull();
-        ASSERT_NE(sample, nullptr) << "no frame " << index << " after the pause";
+        ASSERT_NE(sample, nullptr)
+            << "no frame " << index << " after the pause: " << pipeline.whyNoSample();
         EXPECT_GT(ptsOf(sample), beforePause);
     }
     ASSERT_TRUE(pipeline.setState(GST_STATE_NULL));
