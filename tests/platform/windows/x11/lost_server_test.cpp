@@ -70,6 +70,32 @@ TEST_P(LostServer, TheStreamGoesOnInMemoryAndStopsCleanly) {
     EXPECT_EQ(dispositionChanges(SIGPIPE), dispositionsBefore);
 }
 
+// A server that stops reading and stays: the presenter waits to write to
+// it, and the release of the last window cuts the connection after a grace
+// period rather than wait for ever.
+using StalledServer = DisplayTest;
+
+TEST_F(StalledServer, DoesNotHoldUpTheReleaseOfTheLastWindow) {
+    server_.reset();
+    server_ = std::make_unique<XvfbServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+    ASSERT_TRUE(server_->running());
+    client_ = std::make_unique<XTestClient>(server_->display());
+    const int threadsBefore = threadCount();
+    {
+        CameraOnDisplay camera(sim::Scene::Kind::Moving);
+        ASSERT_EQ(Tavrin_Preview(camera.handle()), 1);
+        ASSERT_TRUE(screenShowsWindow(camera.previewWindow()));
+        client_.reset();
+        server_->pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(camera.release());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(threadCount(), threadsBefore);
+    server_->kill();
+}
+
 // Plain requests carry the pictures themselves, a megabyte and more each,
 // which fills the connection of a server that has stopped.
 INSTANTIATE_TEST_SUITE_P(

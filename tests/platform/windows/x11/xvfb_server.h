@@ -109,6 +109,7 @@ class XvfbServer {
     void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
+            ::kill(pid_, SIGCONT);  // a paused server ends too
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
