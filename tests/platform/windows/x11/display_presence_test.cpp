@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -112,6 +114,27 @@ TEST_F(ShownWindow, WindowsOfAThreadThatEndsLeaveTheScreen) {
     owner.join();
     EXPECT_NE(id, 0u);
     EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// A program that ends with windows still on the screen: the library's
+// unloading joins the display thread, and the program exits as it asked.
+TEST_F(ShownWindow, AProgramThatEndsWithWindowsShownExitsAsItAsked) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const HWND window = createTopLevel(64, 48);
+        paintPattern(window, 64, 48, 6);
+        std::exit(platform::displayWindowOf(window) != 0 ? 7 : 1);
+    }
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 // Descriptors of this process that a program it starts would inherit.
