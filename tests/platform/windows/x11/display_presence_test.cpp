@@ -4,7 +4,20 @@
 // in memory, working as ever, and nothing is printed or left running.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "display_fixture.h"
 
@@ -101,6 +114,80 @@ TEST_F(ShownWindow, WindowsOfAThreadThatEndsLeaveTheScreen) {
     owner.join();
     EXPECT_NE(id, 0u);
     EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// A program that ends with windows still on the screen: the library's
+// unloading joins the display thread, and the program exits as it asked.
+TEST_F(ShownWindow, AProgramThatEndsWithWindowsShownExitsAsItAsked) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const HWND window = createTopLevel(64, 48);
+        paintPattern(window, 64, 48, 6);
+        std::exit(platform::displayWindowOf(window) != 0 ? 7 : 1);
+    }
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Descriptors of this process that a program it starts would inherit.
+std::set<int> inheritedDescriptors() {
+    std::set<int> inherited;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) {
+                inherited.insert(fd);
+            }
+        }
+        closedir(fds);
+    }
+    return inherited;
+}
+
+// The System V shared-memory segments this process made, and whether each
+// is marked for removal (SHM_DEST in its mode).
+std::vector<bool> ownSegmentsMarkedForRemoval() {
+    std::vector<bool> marks;
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);  // the heading
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        long key = 0;
+        long id = 0;
+        unsigned long mode = 0;
+        long size = 0;
+        long creator = 0;
+        fields >> key >> id >> std::oct >> mode >> std::dec >> size >> creator;
+        if (creator == getpid()) {
+            marks.push_back((mode & 01000) != 0);
+        }
+    }
+    return marks;
+}
+
+TEST_F(ShownWindow, LeavesNoDescriptorToChildProgramsAndNoSegmentBehind) {
+    const std::set<int> before = inheritedDescriptors();
+    const HWND window = createTopLevel(64, 48);
+    paintPattern(window, 64, 48, 4);
+    ASSERT_TRUE(screenShowsWindow(window));
+    EXPECT_EQ(inheritedDescriptors(), before);
+    const std::vector<bool> marks = ownSegmentsMarkedForRemoval();
+    EXPECT_FALSE(marks.empty());
+    for (const bool marked : marks) {
+        EXPECT_TRUE(marked);
+    }
+    // Gone once the server has detached it too.
+    DestroyWindow(window);
+    EXPECT_TRUE(eventually([] { return ownSegmentsMarkedForRemoval().empty(); }));
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ class XvfbServer {
     bool running() const { return pid_ > 0 && !display_.empty(); }
     const std::string& display() const { return display_; }
 
+    // Stops the server where it stands: it reads no more requests.
+    void pause() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGSTOP);
+        }
+    }
+
     // Ends the server at once, as a crash would.
     void kill() {
         if (pid_ > 0) {
@@ -102,6 +109,7 @@ class XvfbServer {
     void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
+            ::kill(pid_, SIGCONT);  // a paused server ends too
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
