@@ -1,5 +1,8 @@
 // Speed of the demosaic on a full sensor frame, against a memcpy of its
-// 24-bit output as the floor. Prints the ratio demosaic / memcpy at the end.
+// 24-bit output as the floor. The BM_Demosaic rows run the routines the
+// library chose for this processor; the rows ending in /Baseline and /Avx2
+// run each variant the processor can execute. Prints the ratio demosaic /
+// memcpy at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -45,17 +48,16 @@ void BM_MemcpyOutput24(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOutput24);
 
-void runDemosaic(benchmark::State& state, uint16_t rawBits, uint16_t outBits) {
+void runDemosaic(benchmark::State& state, uint16_t rawBits, uint16_t outBits,
+                 const tavrin::imaging::DemosaicRoutines& routines) {
     ImageBuffer raw;
     ImageBuffer out;
     raw.Create(kWidth, kHeight, rawBits);
     out.Create(kWidth, kHeight, outBits);
     fillRandom(raw, rawBits == 8 ? 0xFFFF : 0x03FF);
     const DemosaicParams params{1, 130, 100, 170};
-    const auto interior =
-        rawBits == 8 ? tavrin::imaging::demosaicInterior8 : tavrin::imaging::demosaicInterior16;
-    const auto border =
-        rawBits == 8 ? tavrin::imaging::demosaicBorder8 : tavrin::imaging::demosaicBorder16;
+    const auto interior = rawBits == 8 ? routines.interior8 : routines.interior16;
+    const auto border = rawBits == 8 ? routines.border8 : routines.border16;
     for (auto _ : state) {
         out.ApplyRoutine(interior, raw, nullptr, 0, 0, &params, nullptr);
         out.ApplyRoutine(border, raw, nullptr, 0, 0, &params, nullptr);
@@ -64,22 +66,49 @@ void runDemosaic(benchmark::State& state, uint16_t rawBits, uint16_t outBits) {
     }
 }
 
+const tavrin::imaging::DemosaicRoutines kChosen{
+    tavrin::imaging::demosaicInterior8, tavrin::imaging::demosaicBorder8,
+    tavrin::imaging::demosaicInterior16, tavrin::imaging::demosaicBorder16};
+
 void BM_Demosaic8To24(benchmark::State& state) {
-    runDemosaic(state, 8, 24);
+    runDemosaic(state, 8, 24, kChosen);
 }
 void BM_Demosaic8To32(benchmark::State& state) {
-    runDemosaic(state, 8, 32);
+    runDemosaic(state, 8, 32, kChosen);
 }
 void BM_Demosaic16To48(benchmark::State& state) {
-    runDemosaic(state, 16, 48);
+    runDemosaic(state, 16, 48, kChosen);
 }
 void BM_Demosaic16To64(benchmark::State& state) {
-    runDemosaic(state, 16, 64);
+    runDemosaic(state, 16, 64, kChosen);
 }
 BENCHMARK(BM_Demosaic8To24);
 BENCHMARK(BM_Demosaic8To32);
 BENCHMARK(BM_Demosaic16To48);
 BENCHMARK(BM_Demosaic16To64);
+
+// Every variant this processor runs, each depth pair.
+void registerVariants() {
+    using tavrin::imaging::VectorLevel;
+    const std::pair<const char*, VectorLevel> levels[] = {{"Baseline", VectorLevel::Baseline},
+                                                          {"Avx2", VectorLevel::Avx2}};
+    const std::pair<uint16_t, uint16_t> depths[] = {{8, 24}, {8, 32}, {16, 48}, {16, 64}};
+    for (const auto& [levelName, level] : levels) {
+        const tavrin::imaging::DemosaicRoutines* routines =
+            tavrin::imaging::demosaicRoutines(level);
+        if (routines == nullptr) {
+            continue;
+        }
+        for (const auto& [rawBits, outBits] : depths) {
+            const std::string name = "BM_Demosaic" + std::to_string(rawBits) + "To" +
+                                     std::to_string(outBits) + "/" + levelName;
+            benchmark::RegisterBenchmark(name.c_str(), [rawBits = rawBits, outBits = outBits,
+                                                        routines](benchmark::State& s) {
+                runDemosaic(s, rawBits, outBits, *routines);
+            });
+        }
+    }
+}
 
 // Keeps the processor time per iteration of each run for the ratio (the
 // wall time of a shared machine says more about the other processes).
@@ -113,6 +142,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    registerVariants();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -66,8 +66,37 @@ std::optional<CpuidResult> readCpuid(uint32_t leaf) {
         // An extended leaf beyond the maximum reads as zeros, as an absent one would.
         return r;
     }
-    __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
+    // Subleaf 0 for the leaves that have subleaves (leaf 7).
+    __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
     return r;
+}
+
+VectorLevel detectVectorLevel() {
+    return detectVectorLevel(readCpuid, [] {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (uint64_t{high} << 32) | low;
+    });
+}
+
+VectorLevel detectVectorLevel(const CpuidReader& cpuid, const Xcr0Reader& xcr0) {
+    const std::optional<CpuidResult> leaf0 = cpuid(0);
+    if (!leaf0 || leaf0->eax < 7) {
+        return VectorLevel::Baseline;
+    }
+    auto bit = [](uint32_t word, int index) { return ((word >> index) & 1u) != 0; };
+    const CpuidResult leaf1 = cpuid(1).value_or(CpuidResult{});
+    // OSXSAVE (the operating system uses XSAVE, and XGETBV may run) and AVX.
+    if (!bit(leaf1.ecx, 27) || !bit(leaf1.ecx, 28)) {
+        return VectorLevel::Baseline;
+    }
+    constexpr uint64_t kVectorState = 0x6;  // the SSE and AVX registers
+    if ((xcr0() & kVectorState) != kVectorState) {
+        return VectorLevel::Baseline;
+    }
+    const CpuidResult leaf7 = cpuid(7).value_or(CpuidResult{});
+    return bit(leaf7.ebx, 5) ? VectorLevel::Avx2 : VectorLevel::Baseline;
 }
 
 std::string_view processorModelName(std::string_view vendor, int32_t family, int32_t model) {

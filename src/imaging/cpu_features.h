@@ -1,12 +1,15 @@
-// Processor identification for the session's processor information record.
+// Processor identification for the session's processor information record, and the vector
+// instruction set that the pixel routines with wider variants run (detectVectorLevel).
 //
-// The record is informational: every pixel routine has one plain form, none is chosen by
-// processor. Detection reads the CPUID leaves and nothing else. It never executes an
-// instruction of an extension to see whether it faults: catching that fault would take a
-// process-wide signal handler, which a library must not install while the application's other
-// threads and libraries run. On x86-64 Linux nothing is lost by it: the operating system always
-// enables the MMX, SSE and SSE2 state, and an extension that CPUID reports is executable, so
-// every extension the processor reports counts as supported by the operating system.
+// The record is informational: nothing reads it to choose a routine. Detection reads the CPUID
+// leaves, and for the vector level the XCR0 register (XGETBV, which CPUID's OSXSAVE bit
+// allows), and nothing else. It never executes an instruction of an extension to see whether it
+// faults: catching that fault would take a process-wide signal handler, which a library must
+// not install while the application's other threads and libraries run. For the record's
+// extensions nothing is lost by it on x86-64 Linux: the operating system always enables the
+// MMX, SSE and SSE2 state, and an extension that CPUID reports is executable, so every
+// extension the processor reports counts as supported by the operating system. The AVX state
+// is different, and XCR0 says whether the operating system enabled it.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,21 @@ int32_t detectProcessor(ProcessorInfo& info, const CpuidReader& cpuid);
 
 // CPUID of this processor.
 std::optional<CpuidResult> readCpuid(uint32_t leaf);
+
+// Vector instruction sets for the pixel routines, in order: a level includes those below it.
+enum class VectorLevel {
+    Baseline = 0,  // what the library is built for: x86-64-v2, 16-byte vectors (SSE4.2)
+    Avx2 = 1,      // 32-byte vectors
+};
+
+// The extended control register XCR0: which register states the operating system saves.
+using Xcr0Reader = std::function<uint64_t()>;
+
+// The highest level that both the processor reports (CPUID leaf 7) and the operating system
+// saves the registers of (XCR0, read only when CPUID reports OSXSAVE). Unlike the SSE state,
+// the AVX registers are only usable where the operating system enables them.
+VectorLevel detectVectorLevel();
+VectorLevel detectVectorLevel(const CpuidReader& cpuid, const Xcr0Reader& xcr0);
 
 // Model name for a 12-character vendor string, family and model; "Unknown" for a combination
 // that the table does not list.

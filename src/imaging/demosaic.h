@@ -22,10 +22,15 @@
 // memory or when the depths do not fit: 8-bit routines need 1-byte samples
 // and 3- or 4-byte pixels, 16-bit routines 2-byte samples and 6- or 8-byte
 // pixels. Only the first three bytes (words) of a pixel are written.
+//
+// The routines are compiled for each vector instruction set of
+// VectorLevel; the four below run the widest one this processor runs,
+// chosen once when the library is loaded. Every level writes the same bytes.
 #pragma once
 
 #include <cstdint>
 
+#include "imaging/cpu_features.h"
 #include "imaging/pixel_routine.h"
 
 namespace tavrin::imaging {
@@ -58,5 +63,16 @@ int demosaicInterior16(uint8_t* dst, const uint8_t* src, const PixelRect& srcRec
 int demosaicBorder16(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int32_t x,
                      int32_t y, uint16_t dstBytesPerPixel, uint16_t srcBytesPerPixel,
                      uint32_t dstStride, uint32_t srcStride, const void* user1, const void* user2);
+
+// The four routines compiled for one vector level.
+struct DemosaicRoutines {
+    PixelRoutine interior8;
+    PixelRoutine border8;
+    PixelRoutine interior16;
+    PixelRoutine border16;
+};
+
+// The routines of level; null when this processor cannot run it.
+const DemosaicRoutines* demosaicRoutines(VectorLevel level);
 
 }  // namespace tavrin::imaging

@@ -181,6 +181,57 @@ TEST(DetectProcessor, ThisProcessor) {
     EXPECT_EQ(info.osSupport, info.features);
 }
 
+// ---- Vector level ------------------------------------------------------------------------
+
+// AVX2 needs all of: CPUID leaf 7 present with its AVX2 bit, OSXSAVE and AVX
+// in leaf 1, and the SSE and AVX register states enabled in XCR0. Each case
+// takes one of them away; XCR0 must not be read without OSXSAVE.
+TEST(DetectVectorLevel, NeedsTheProcessorAndTheOperatingSystem) {
+    constexpr uint32_t kOsxsave = 1u << 27;
+    constexpr uint32_t kAvx = 1u << 28;
+    constexpr uint32_t kAvx2 = 1u << 5;
+    struct Case {
+        const char* what;
+        uint32_t maxLeaf;
+        uint32_t leaf1Ecx;
+        uint32_t leaf7Ebx;
+        uint64_t xcr0;
+        VectorLevel expected;
+    };
+    const Case cases[] = {
+        {"everything", 7, kOsxsave | kAvx, kAvx2, 0x7, VectorLevel::Avx2},
+        {"AVX-512 state too", 0xD, kOsxsave | kAvx, ~0u, 0xE7, VectorLevel::Avx2},
+        {"no leaf 7", 6, kOsxsave | kAvx, kAvx2, 0x7, VectorLevel::Baseline},
+        {"no AVX2 bit", 7, kOsxsave | kAvx, ~kAvx2, 0x7, VectorLevel::Baseline},
+        {"no AVX", 7, kOsxsave, kAvx2, 0x7, VectorLevel::Baseline},
+        {"no OSXSAVE", 7, kAvx, kAvx2, 0x7, VectorLevel::Baseline},
+        {"AVX state off", 7, kOsxsave | kAvx, kAvx2, 0x3, VectorLevel::Baseline},
+        {"SSE state off", 7, kOsxsave | kAvx, kAvx2, 0x5, VectorLevel::Baseline},
+    };
+    for (const Case& c : cases) {
+        FakeProcessor cpu;
+        cpu.leaves[0] = vendorLeaf("GenuineIntel");
+        cpu.leaves[0].eax = c.maxLeaf;
+        cpu.leaves[1] = CpuidResult{0x000906EAu, 0, c.leaf1Ecx, 0};
+        cpu.leaves[7] = CpuidResult{0, c.leaf7Ebx, 0, 0};
+        bool read = false;
+        const VectorLevel level = detectVectorLevel(cpu.reader(), [&] {
+            read = true;
+            return c.xcr0;
+        });
+        EXPECT_EQ(level, c.expected) << c.what;
+        if ((c.leaf1Ecx & kOsxsave) == 0) {
+            EXPECT_FALSE(read) << c.what;
+        }
+    }
+}
+
+TEST(DetectVectorLevel, WithoutCpuidIsTheBaseline) {
+    FakeProcessor cpu;
+    cpu.hasCpuid = false;
+    EXPECT_EQ(detectVectorLevel(cpu.reader(), [] { return uint64_t{0x7}; }), VectorLevel::Baseline);
+}
+
 // ---- Process-wide state ------------------------------------------------------------------
 
 void applicationHandler(int, siginfo_t*, void*) {}

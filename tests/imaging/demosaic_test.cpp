@@ -99,6 +99,39 @@ RawFrame uniformFrame(int32_t width, int32_t height, uint32_t value) {
 
 constexpr uint8_t kSentinel = 0xA5;
 
+// The routines under test: those the library runs (chosen for this
+// processor), and each vector level's own.
+struct Variant {
+    const char* name;
+    const DemosaicRoutines* (*routines)();
+};
+
+const DemosaicRoutines* chosenRoutines() {
+    static const DemosaicRoutines chosen{demosaicInterior8, demosaicBorder8, demosaicInterior16,
+                                         demosaicBorder16};
+    return &chosen;
+}
+
+const Variant kVariants[] = {
+    {"Chosen", chosenRoutines},
+    {"Baseline", [] { return demosaicRoutines(VectorLevel::Baseline); }},
+    {"Avx2", [] { return demosaicRoutines(VectorLevel::Avx2); }},
+};
+
+class Demosaic : public ::testing::TestWithParam<Variant> {
+  protected:
+    void SetUp() override {
+        routines_ = GetParam().routines();
+        if (routines_ == nullptr) {
+            GTEST_SKIP() << GetParam().name << " does not run on this processor";
+        }
+    }
+    const DemosaicRoutines& routines() const { return *routines_; }
+
+  private:
+    const DemosaicRoutines* routines_ = nullptr;
+};
+
 // Runs both passes through ApplyRoutine on image buffers. The destination is
 // filled with a sentinel first, so untouched bytes can be recognised.
 struct DemosaicRun {
@@ -109,8 +142,8 @@ struct DemosaicRun {
     int border = 0;
 };
 
-void demosaicInto(DemosaicRun& run, const RawFrame& frame, int rawBits, int outBits,
-                  const DemosaicParams& params) {
+void demosaicInto(const DemosaicRoutines& routines, DemosaicRun& run, const RawFrame& frame,
+                  int rawBits, int outBits, const DemosaicParams& params) {
     ASSERT_TRUE(run.raw.Create(frame.width, frame.height, static_cast<uint16_t>(rawBits)));
     ASSERT_TRUE(run.out.Create(frame.width, frame.height, static_cast<uint16_t>(outBits)));
     run.sampleBytes = rawBits / 8;
@@ -121,10 +154,10 @@ void demosaicInto(DemosaicRun& run, const RawFrame& frame, int rawBits, int outB
     }
     std::memset(run.out.pixels(), kSentinel, run.out.byteSize());
     const bool eight = rawBits == 8;
-    run.interior = run.out.ApplyRoutine(eight ? demosaicInterior8 : demosaicInterior16, run.raw,
+    run.interior = run.out.ApplyRoutine(eight ? routines.interior8 : routines.interior16, run.raw,
                                         nullptr, 0, 0, &params, nullptr);
-    run.border = run.out.ApplyRoutine(eight ? demosaicBorder8 : demosaicBorder16, run.raw, nullptr,
-                                      0, 0, &params, nullptr);
+    run.border = run.out.ApplyRoutine(eight ? routines.border8 : routines.border16, run.raw,
+                                      nullptr, 0, 0, &params, nullptr);
 }
 
 Bgr outputPixel(const ImageBuffer& out, int sampleBytes, int32_t r, int32_t x) {
@@ -176,12 +209,15 @@ constexpr DepthCase kDepths[] = {
                                                     // way
 };
 
-TEST(Demosaic, MatchesReferenceOnRandomFrames) {
+TEST_P(Demosaic, MatchesReferenceOnRandomFrames) {
     struct Size {
         int32_t width;
         int32_t height;
     };
-    const Size sizes[] = {{5, 5}, {6, 5}, {5, 8}, {7, 9}, {16, 6}, {33, 17}, {40, 41}, {657, 7}};
+    // Small frames, and widths around whole vectors of the variants (8 and 16
+    // columns), with a column left over or not.
+    const Size sizes[] = {{5, 5},   {6, 5},  {5, 8},  {7, 9},   {16, 6}, {21, 6},
+                          {33, 17}, {36, 7}, {38, 5}, {40, 41}, {657, 7}};
     const DemosaicParams gains[] = {
         {0, 100, 100, 100}, {0, 137, 100, 81}, {0, 800, 100, 0}, {0, 400, 555, 399}};
     uint32_t seed = 1;
@@ -193,7 +229,7 @@ TEST(Demosaic, MatchesReferenceOnRandomFrames) {
                     const RawFrame frame =
                         randomFrame(size.width, size.height, depth.sampleMask, seed++);
                     DemosaicRun run;
-                    demosaicInto(run, frame, depth.rawBits, depth.outBits, params);
+                    demosaicInto(routines(), run, frame, depth.rawBits, depth.outBits, params);
                     ASSERT_EQ(run.interior, 1);
                     ASSERT_EQ(run.border, 1);
                     const std::string what =
@@ -208,13 +244,13 @@ TEST(Demosaic, MatchesReferenceOnRandomFrames) {
     }
 }
 
-TEST(Demosaic, MatchesReferenceOnAFullSensorFrame) {
+TEST_P(Demosaic, MatchesReferenceOnAFullSensorFrame) {
     for (const DepthCase& depth : {kDepths[0], kDepths[2]}) {
         for (int mode = 0; mode < 4; ++mode) {
             const DemosaicParams params{mode, 123, 100, 211};
             const RawFrame frame = randomFrame(656, 494, depth.sampleMask, 99 + mode);
             DemosaicRun run;
-            demosaicInto(run, frame, depth.rawBits, depth.outBits, params);
+            demosaicInto(routines(), run, frame, depth.rawBits, depth.outBits, params);
             expectOutput(run, referenceDemosaic(frame, params, depth.maxValue),
                          "656x494, " + std::to_string(depth.rawBits) + " bits, mode " +
                              std::to_string(mode));
@@ -224,7 +260,7 @@ TEST(Demosaic, MatchesReferenceOnAFullSensorFrame) {
 
 // Hand-worked pixels on a frame that is zero except for one sample, so each
 // expected value follows from a single weight.
-TEST(Demosaic, SingleSampleSpreadsWithItsWeights) {
+TEST_P(Demosaic, SingleSampleSpreadsWithItsWeights) {
     struct Case {
         int mode;
         int32_t sampleRow, sampleColumn;
@@ -252,14 +288,14 @@ TEST(Demosaic, SingleSampleSpreadsWithItsWeights) {
         RawFrame frame = uniformFrame(8, 8, 0);
         frame.samples[static_cast<size_t>(c.sampleRow) * 8 + c.sampleColumn] = c.value;
         DemosaicRun run;
-        demosaicInto(run, frame, 8, 24, DemosaicParams{c.mode, 100, 100, 100});
+        demosaicInto(routines(), run, frame, 8, 24, DemosaicParams{c.mode, 100, 100, 100});
         EXPECT_EQ(outputPixel(run.out, 1, c.r, c.x), c.expected)
             << "mode " << c.mode << ", sample (" << c.sampleRow << "," << c.sampleColumn
             << "), output (" << c.r << "," << c.x << ")";
     }
 }
 
-TEST(Demosaic, UniformFramesStayUniformAtAnySize) {
+TEST_P(Demosaic, UniformFramesStayUniformAtAnySize) {
     // Frames under 5 x 5 included: the border never reads outside the frame
     // (the sanitizer build checks) and still sees only the uniform value.
     for (const DepthCase& depth : kDepths) {
@@ -268,8 +304,8 @@ TEST(Demosaic, UniformFramesStayUniformAtAnySize) {
                 for (int mode = 0; mode < 4; ++mode) {
                     const uint32_t v = depth.maxValue * 3 / 5;
                     DemosaicRun run;
-                    demosaicInto(run, uniformFrame(width, height, v), depth.rawBits, depth.outBits,
-                                 DemosaicParams{mode, 100, 100, 100});
+                    demosaicInto(routines(), run, uniformFrame(width, height, v), depth.rawBits,
+                                 depth.outBits, DemosaicParams{mode, 100, 100, 100});
                     expectOutput(
                         run, std::vector<Bgr>(static_cast<size_t>(width) * height, {v, v, v}),
                         std::to_string(width) + "x" + std::to_string(height) + ", " +
@@ -280,11 +316,11 @@ TEST(Demosaic, UniformFramesStayUniformAtAnySize) {
     }
 }
 
-TEST(Demosaic, GainsClampAtTheTopAndReachZero) {
+TEST_P(Demosaic, GainsClampAtTheTopAndReachZero) {
     // Red gain 800: factor 1024, (1600 x 1024) >> 11 = 800, clamped; blue 0.
     for (const DepthCase& depth : {kDepths[0], kDepths[1], kDepths[2], kDepths[3]}) {
         DemosaicRun run;
-        demosaicInto(run, uniformFrame(12, 10, 100), depth.rawBits, depth.outBits,
+        demosaicInto(routines(), run, uniformFrame(12, 10, 100), depth.rawBits, depth.outBits,
                      DemosaicParams{2, 800, 100, 0});
         const uint32_t red = std::min<uint32_t>(800, depth.maxValue);
         expectOutput(run, std::vector<Bgr>(120, {0, 100, red}),
@@ -292,7 +328,7 @@ TEST(Demosaic, GainsClampAtTheTopAndReachZero) {
     }
 }
 
-TEST(Demosaic, GainFactorsTruncate) {
+TEST(DemosaicGains, FactorsTruncate) {
     EXPECT_EQ(demosaicGainFactor(100), 128);
     EXPECT_EQ(demosaicGainFactor(800), 1024);
     EXPECT_EQ(demosaicGainFactor(1), 1);    // 1.28
@@ -302,10 +338,10 @@ TEST(Demosaic, GainFactorsTruncate) {
     EXPECT_EQ(demosaicGainFactor(5000), 1024);
 }
 
-TEST(Demosaic, SixteenBitOutputNeverExceedsTenBits) {
+TEST_P(Demosaic, SixteenBitOutputNeverExceedsTenBits) {
     DemosaicRun run;
     const RawFrame frame = randomFrame(64, 48, 0xFFFF, 5);
-    demosaicInto(run, frame, 16, 64, DemosaicParams{3, 800, 100, 800});
+    demosaicInto(routines(), run, frame, 16, 64, DemosaicParams{3, 800, 100, 800});
     for (int32_t r = 0; r < 48; ++r) {
         for (int32_t x = 0; x < 64; ++x) {
             for (uint32_t v : outputPixel(run.out, 2, r, x)) {
@@ -317,21 +353,21 @@ TEST(Demosaic, SixteenBitOutputNeverExceedsTenBits) {
 
 // The routines take the source rectangle as the frame and write at the
 // destination origin: a frame cut out of a larger raw image comes out the
-// same as on its own.
-TEST(Demosaic, SourceRectangleIsTheFrame) {
-    const RawFrame frame = randomFrame(11, 9, 0xFF, 77);
+// same as on its own, at a width the vectors reach too.
+TEST_P(Demosaic, SourceRectangleIsTheFrame) {
+    const RawFrame frame = randomFrame(41, 9, 0xFF, 77);
     ImageBuffer raw;
     ImageBuffer out;
-    ASSERT_TRUE(raw.Create(20, 15, 8));
-    ASSERT_TRUE(out.Create(16, 14, 24));
+    ASSERT_TRUE(raw.Create(50, 15, 8));
+    ASSERT_TRUE(out.Create(46, 14, 24));
     for (int32_t r = 0; r < frame.height; ++r) {
         for (int32_t x = 0; x < frame.width; ++x) {
             raw.row(r + 4)[x + 3] = static_cast<uint8_t>(frame.at(r, x));
         }
     }
     const DemosaicParams params{1, 150, 100, 90};
-    const PixelRect rect{3, 4, 14, 13};
-    for (auto routine : {demosaicInterior8, demosaicBorder8}) {
+    const PixelRect rect{3, 4, 44, 13};
+    for (auto routine : {routines().interior8, routines().border8}) {
         ASSERT_EQ(routine(out.pixels(), raw.pixels(), rect, 2, 5, 3, 1, out.stride(), raw.stride(),
                           &params, nullptr),
                   1);
@@ -346,7 +382,7 @@ TEST(Demosaic, SourceRectangleIsTheFrame) {
     }
 }
 
-TEST(Demosaic, RefusesWhatItCannotDo) {
+TEST_P(Demosaic, RefusesWhatItCannotDo) {
     ImageBuffer raw8;
     ImageBuffer raw16;
     ImageBuffer out24;
@@ -358,11 +394,12 @@ TEST(Demosaic, RefusesWhatItCannotDo) {
     const DemosaicParams params;
     std::memset(out8.pixels(), kSentinel, out8.byteSize());
     std::memset(out24.pixels(), kSentinel, out24.byteSize());
-    EXPECT_EQ(out24.ApplyRoutine(demosaicInterior8, raw8, nullptr, 0, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(out24.ApplyRoutine(demosaicBorder8, raw16, nullptr, 0, 0, &params, nullptr), 0);
-    EXPECT_EQ(out24.ApplyRoutine(demosaicInterior16, raw16, nullptr, 0, 0, &params, nullptr), 0);
-    EXPECT_EQ(out8.ApplyRoutine(demosaicBorder8, raw8, nullptr, 0, 0, &params, nullptr), 0);
-    EXPECT_EQ(raw8.ApplyRoutine(demosaicInterior8, raw8, nullptr, 0, 0, &params, nullptr), 0);
+    const DemosaicRoutines& r = routines();
+    EXPECT_EQ(out24.ApplyRoutine(r.interior8, raw8, nullptr, 0, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(out24.ApplyRoutine(r.border8, raw16, nullptr, 0, 0, &params, nullptr), 0);
+    EXPECT_EQ(out24.ApplyRoutine(r.interior16, raw16, nullptr, 0, 0, &params, nullptr), 0);
+    EXPECT_EQ(out8.ApplyRoutine(r.border8, raw8, nullptr, 0, 0, &params, nullptr), 0);
+    EXPECT_EQ(raw8.ApplyRoutine(r.interior8, raw8, nullptr, 0, 0, &params, nullptr), 0);
     for (size_t i = 0; i < out24.byteSize(); ++i) {
         ASSERT_EQ(out24.pixels()[i], kSentinel);
     }
@@ -370,6 +407,11 @@ TEST(Demosaic, RefusesWhatItCannotDo) {
         ASSERT_EQ(out8.pixels()[i], kSentinel);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, Demosaic, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tavrin::imaging
