@@ -26,6 +26,10 @@
 //                         polls and copies (not the benchmark's own
 //                         measuring of frame ages)
 //   sdk_cpu_us_per_frame  the same without the application's thread
+//   calls_per_frame       Tavrin_GetImage calls per frame received: the
+//                         application's thread costs about as much as it
+//                         makes calls, and it makes more the less its rests
+//                         are stretched by a busy processor
 //   capture_cpu_us_per_frame, reading_cpu_us_per_frame
 //                         the two threads the stream starts, in the order
 //                         they start (the session's capture thread, then the
@@ -227,6 +231,7 @@ std::map<long, double> newThreads(const std::map<long, double>& before) {
 
 struct StreamTally {
     int64_t received = 0;
+    int64_t calls = 0;  // Tavrin_GetImage calls from the first frame received
     uint64_t producedAtFirst = 0;
     uint64_t producedAtStop = 0;
     uint64_t readAtFirst = 0;
@@ -288,6 +293,7 @@ void SessionStream(benchmark::State& state) {
         Clock::time_point first{};
         uint64_t lastMatched = 0;
         while (Clock::now() < end) {
+            tally.calls += tally.received > 0 ? 1 : 0;
             if (Tavrin_GetImage(handle, frame.data(), frameSize, 1) != 1) {
                 std::this_thread::sleep_for(kPollRest);
                 continue;
@@ -358,6 +364,7 @@ void SessionStream(benchmark::State& state) {
     state.counters["fps"] = (received - 1) / tally.seconds;
     state.counters["cpu_us_per_frame"] = tally.cpu * 1e6 / received;
     state.counters["sdk_cpu_us_per_frame"] = tally.sdkCpu * 1e6 / received;
+    state.counters["calls_per_frame"] = static_cast<double>(tally.calls) / (received - 1);
     // Thread ids grow in the order the threads start: capture, then reading.
     if (tally.streamThreadsCpu.size() == 2) {
         state.counters["capture_cpu_us_per_frame"] = tally.streamThreadsCpu[0] * 1e6 / received;
