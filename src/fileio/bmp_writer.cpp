@@ -36,21 +36,27 @@ std::array<uint8_t, kFileHeaderBytes> fileHeader(uint32_t fileSize, uint32_t pix
     return header;
 }
 
+// The headers, the colour table of 8 bits and the rows, gathered into as
+// few writes as there are batches of segments (one for the sensor's
+// height). The header's positive height makes the file bottom-up: the last
+// row in memory is stored first.
 bool writeContent(OutputFile& file, const imaging::ImageBuffer& image) {
     const uint32_t offset = bmpPixelOffset(image.bitsPerPixel());
     const auto header = fileHeader(offset + static_cast<uint32_t>(image.byteSize()), offset);
-    if (!file.write(header.data(), header.size()) ||
-        !file.write(&image.header(), sizeof(BITMAPINFOHEADER))) {
-        return false;
+    std::array<FileSegment, 1024> batch;
+    size_t used = 0;
+    batch[used++] = {header.data(), static_cast<DWORD>(header.size())};
+    batch[used++] = {&image.header(), sizeof(BITMAPINFOHEADER)};
+    if (image.bitsPerPixel() <= 8) {
+        batch[used++] = {image.info().bmiColors, kColourTableBytes};
     }
-    if (image.bitsPerPixel() <= 8 && !file.write(image.info().bmiColors, kColourTableBytes)) {
-        return false;
-    }
-    // The header's positive height makes the file bottom-up: the last row
-    // in memory is stored first.
     for (int32_t r = image.height() - 1; r >= 0; --r) {
-        if (!file.write(image.row(r), image.stride())) {
-            return false;
+        batch[used++] = {image.row(r), image.stride()};
+        if (used == batch.size() || r == 0) {
+            if (!file.write(batch.data(), used)) {
+                return false;
+            }
+            used = 0;
         }
     }
     return true;

@@ -54,6 +54,20 @@ bool OutputFile::write(const void* bytes, size_t count) {
     return true;
 }
 
+bool OutputFile::write(const FileSegment* segments, size_t count) {
+    if (!isOpen() || (segments == nullptr && count != 0)) {
+        return false;
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        total += segments[i].count;
+    }
+    DWORD written = 0;
+    return count <= UINT32_MAX && total <= UINT32_MAX &&
+           WriteFileSegments(handle_, segments, static_cast<DWORD>(count), &written) &&
+           written == total;
+}
+
 void OutputFile::close() {
     if (isOpen()) {
         CloseHandle(handle_);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/core/win_types.h"
+#include "platform/storage/file_services.h"
 
 namespace tavrin::fileio {
 
@@ -22,6 +23,10 @@ class OutputFile {
     // Writes count bytes at the current position. False unless the file is
     // open and every byte was written.
     bool write(const void* bytes, size_t count);
+    // Writes the segments one after the other at the current position, in
+    // one transfer where the system allows. False unless the file is open
+    // and every byte was written.
+    bool write(const FileSegment* segments, size_t count);
     // Closes the file; harmless when none is open.
     void close();
     bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }

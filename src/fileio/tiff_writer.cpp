@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -99,8 +100,7 @@ TIFF* openQuietly(const char* name) {
     return tiff;
 }
 
-bool writeStrip(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat& format,
-                uint8_t* strip, size_t stripBytes) {
+void setFields(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat& format) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width()));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height()));
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -108,9 +108,51 @@ bool writeStrip(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat&
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, format.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, format.photometric);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, format.samplesPerPixel);
-    // TIFFFlush writes the directory and reports what TIFFClose would not.
-    return TIFFWriteEncodedStrip(tiff, 0, strip, static_cast<tmsize_t>(stripBytes)) >= 0 &&
-           TIFFFlush(tiff) == 1;
+}
+
+// Bytes of packed rows handed to libtiff at a time.
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// The piece buffer of this thread, kept from one save to the next; null
+// when it cannot be had.
+uint8_t* pieceBuffer() {
+    thread_local std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPieceBytes]);
+    return buffer.get();
+}
+
+// Strip 0, the whole image, appended piece by piece: a few rows at a time
+// are packed (and their samples reordered or widened) into the piece buffer
+// and handed on as they are, uncompressed, in the machine's byte order,
+// which is what the encoder would make of the whole strip. Rows that need
+// no change and no packing go out straight from the image.
+bool writeStrip(TIFF* tiff, const imaging::ImageBuffer& image, const TiffFormat& format) {
+    const uint16_t bytesPerPixel = image.bytesPerPixel();
+    const auto rowBytes = static_cast<uint32_t>(image.width()) * bytesPerPixel;
+    if (format.fill == copyPackedRows && rowBytes == image.stride()) {
+        return TIFFWriteRawStrip(tiff, 0, const_cast<uint8_t*>(image.pixels()),
+                                 static_cast<tmsize_t>(image.byteSize())) >= 0;
+    }
+    uint8_t* piece = pieceBuffer();
+    const auto rowsPerPiece = static_cast<int32_t>(std::max<size_t>(1, kPieceBytes / rowBytes));
+    std::unique_ptr<uint8_t[]> wideRow;  // a row wider than the piece buffer
+    if (rowBytes > kPieceBytes) {
+        wideRow.reset(new (std::nothrow) uint8_t[rowBytes]);
+        piece = wideRow.get();
+    }
+    if (piece == nullptr) {
+        return false;
+    }
+    for (int32_t top = 0; top < image.height(); top += rowsPerPiece) {
+        const int32_t bottom = std::min(image.height(), top + rowsPerPiece);
+        const imaging::PixelRect rows{0, top, image.width(), bottom};
+        if (format.fill(piece, image.pixels(), rows, 0, 0, bytesPerPixel, bytesPerPixel, rowBytes,
+                        image.stride(), nullptr, nullptr) != 1 ||
+            TIFFWriteRawStrip(tiff, 0, piece, static_cast<tmsize_t>(rowBytes) * (bottom - top)) <
+                0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -121,23 +163,13 @@ bool writeTiff(const char* name, const imaging::ImageBuffer& image) {
         format == nullptr) {
         return false;
     }
-    const uint16_t bytesPerPixel = image.bytesPerPixel();
-    const auto rowBytes = static_cast<uint32_t>(image.width()) * bytesPerPixel;
-    const size_t stripBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(image.height());
-    std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[stripBytes]);
-    if (!strip) {
-        return false;
-    }
-    const imaging::PixelRect whole{0, 0, image.width(), image.height()};
-    if (format->fill(strip.get(), image.pixels(), whole, 0, 0, bytesPerPixel, bytesPerPixel,
-                     rowBytes, image.stride(), nullptr, nullptr) != 1) {
-        return false;
-    }
     TIFF* tiff = openQuietly(name);
     if (tiff == nullptr) {
         return false;
     }
-    const bool written = writeStrip(tiff, image, *format, strip.get(), stripBytes);
+    setFields(tiff, image, *format);
+    // TIFFFlush writes the directory and reports what TIFFClose would not.
+    const bool written = writeStrip(tiff, image, *format) && TIFFFlush(tiff) == 1;
     TIFFClose(tiff);
     if (!written) {
         removePartialFile(name);

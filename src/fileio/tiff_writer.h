@@ -16,9 +16,10 @@
 namespace tavrin::fileio {
 
 // Writes image to name, row 0 first. False when the image is empty or of
-// another depth, the strip cannot be allocated, libtiff cannot open the
-// file, or the strip or the directory cannot be written; a partly written
-// file is removed. libtiff's messages about the file are dropped, never
+// another depth, libtiff cannot open the file, or the strip or the
+// directory cannot be written; a partly written file is removed. The strip
+// is packed a few rows at a time into a buffer the thread keeps, so a save
+// allocates nothing frame-sized. libtiff's messages about the file are dropped, never
 // printed.
 bool writeTiff(const char* name, const imaging::ImageBuffer& image);
 

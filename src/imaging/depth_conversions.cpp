@@ -54,8 +54,21 @@ void copy24Row(uint8_t* out, const uint8_t* in, int32_t width) {
     std::memcpy(out, in, static_cast<size_t>(width) * 3);
 }
 
+// Four pixels at a time: 16 bytes are read, the first 12 (four pixels) put
+// in R, G, B order and the last 4 left as they were, and all 16 written. The
+// next four pixels' write covers those 4, and since they are written back
+// unchanged the next read finds them intact even when out is in.
 void swap24Row(uint8_t* out, const uint8_t* in, int32_t width) {
-    for (int32_t i = 0; i < width; ++i) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const Bytes order = {2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15};
+    int32_t i = 0;
+    for (; i + 6 <= width; i += 4) {  // 16 bytes from pixel i stay inside the row
+        Bytes pixels;
+        std::memcpy(&pixels, in + 3 * i, sizeof pixels);
+        pixels = __builtin_shuffle(pixels, order);
+        std::memcpy(out + 3 * i, &pixels, sizeof pixels);
+    }
+    for (; i < width; ++i) {
         const uint8_t b = in[3 * i];
         const uint8_t g = in[3 * i + 1];
         const uint8_t r = in[3 * i + 2];

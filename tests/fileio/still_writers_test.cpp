@@ -154,6 +154,22 @@ TEST_F(StillWriters, BmpKeepsTheDepthAndStoresRowZeroLast) {
     EXPECT_EQ(bmpPixelOffset(24), 54u);
 }
 
+// A bitmap goes out in batches of rows; one taller than a batch keeps every
+// row in its place, bottom row first.
+TEST_F(StillWriters, TallBmpStoresEveryRowBottomUp) {
+    const auto image = randomImage(5, 2500, 24, 17);
+    const std::string file = path("tall.bmp");
+    ASSERT_TRUE(saveStillImage(file.c_str(), image.get(), kStillBmp));
+    const auto bmp = readBmp(file);
+    ASSERT_TRUE(bmp.has_value());
+    EXPECT_EQ(bmp->fileLength, bmp->size);
+    ASSERT_EQ(bmp->rows.size(), 2500u);
+    for (int32_t r = 0; r < 2500; ++r) {
+        const std::vector<uint8_t> want(image->row(r), image->row(r) + image->stride());
+        ASSERT_EQ(bmp->rows[static_cast<size_t>(r)], want) << "row " << r;
+    }
+}
+
 TEST_F(StillWriters, RawFileIsThePixelMemoryAsItStands) {
     for (uint16_t bits : kDepths) {
         SCOPED_TRACE(bits);

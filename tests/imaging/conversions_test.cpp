@@ -278,5 +278,38 @@ TEST(RowOperations, FlipExchangesRowsAroundTheMiddle) {
     }
 }
 
+// The channel swap goes several pixels at a time: rows of every length
+// around that step, into another buffer (the row padding stays untouched)
+// and in place.
+TEST(DepthConversions, ChannelSwapOnRowsOfEveryLength) {
+    for (int32_t width = 1; width <= 21; ++width) {
+        SCOPED_TRACE(width);
+        ImageBuffer source;
+        ImageBuffer dest;
+        ASSERT_TRUE(source.Create(width, 3, 24));
+        ASSERT_TRUE(dest.Create(width, 3, 24));
+        for (size_t i = 0; i < source.byteSize(); ++i) {
+            source.pixels()[i] = static_cast<uint8_t>(i * 37 + width);
+        }
+        std::memset(dest.pixels(), kSentinel, dest.byteSize());
+        ImageBuffer inPlace;
+        ASSERT_TRUE(inPlace.Create(width, 3, 24));
+        std::memcpy(inPlace.pixels(), source.pixels(), source.byteSize());
+        ASSERT_EQ(dest.ApplyRoutine(swapChannels24, source, nullptr, 0, 0, nullptr, nullptr), 1);
+        ASSERT_EQ(inPlace.ApplyRoutine(swapChannels24, inPlace, nullptr, 0, 0, nullptr, nullptr),
+                  1);
+        for (int32_t r = 0; r < 3; ++r) {
+            for (uint32_t i = 0; i < dest.stride(); ++i) {
+                const uint32_t pixelBytes = 3 * static_cast<uint32_t>(width);
+                const int want = i < pixelBytes ? source.row(r)[i - i % 3 + 2 - i % 3] : kSentinel;
+                ASSERT_EQ(dest.row(r)[i], want) << "row " << r << ", byte " << i;
+                if (i < pixelBytes) {
+                    ASSERT_EQ(inPlace.row(r)[i], want) << "in place, row " << r << ", byte " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::imaging

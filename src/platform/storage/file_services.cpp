@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -83,6 +85,16 @@ class OpenFile {
         return ok;
     }
 
+    bool writeSegments(const FileSegment* segments, DWORD count, DWORD& done) {
+        std::lock_guard lock(mutex_);
+        if (!writable_) {
+            return false;
+        }
+        const bool ok = writeSegmentsLocked(position_, segments, count, done);
+        position_ += done;
+        return ok;
+    }
+
     // Makes the position the end of the file; false where that cannot be.
     bool truncate() {
         std::lock_guard lock(mutex_);
@@ -94,6 +106,21 @@ class OpenFile {
     virtual bool truncateLocked(uint64_t end) = 0;
     virtual bool readLocked(uint64_t position, void* buffer, DWORD length, DWORD& done) = 0;
     virtual bool writeLocked(uint64_t position, const void* buffer, DWORD length, DWORD& done) = 0;
+    // One segment after the other; files that can do better override it.
+    virtual bool writeSegmentsLocked(uint64_t position, const FileSegment* segments, DWORD count,
+                                     DWORD& done) {
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD written = 0;
+            const bool ok =
+                segments[i].count == 0 ||
+                writeLocked(position + done, segments[i].bytes, segments[i].count, written);
+            done += written;
+            if (!ok) {
+                return false;
+            }
+        }
+        return true;
+    }
 
   private:
     std::mutex mutex_;
@@ -186,6 +213,46 @@ class OrdinaryFile final : public OpenFile {
                 return false;
             }
             done += static_cast<DWORD>(n);
+        }
+        return true;
+    }
+
+    // pwritev, IOV_MAX segments at a time, going on after a partial write.
+    bool writeSegmentsLocked(uint64_t position, const FileSegment* segments, DWORD count,
+                             DWORD& done) override {
+        iovec parts[IOV_MAX];
+        DWORD next = 0;     // first segment not wholly written
+        DWORD skipped = 0;  // bytes of it already written
+        while (next < count) {
+            int used = 0;
+            for (DWORD i = next; i < count && used < IOV_MAX; ++i) {
+                const DWORD offset = i == next ? skipped : 0;
+                if (segments[i].count > offset) {
+                    parts[used++] = {
+                        const_cast<uint8_t*>(static_cast<const uint8_t*>(segments[i].bytes)) +
+                            offset,
+                        segments[i].count - offset};
+                }
+            }
+            if (used == 0) {
+                break;
+            }
+            const ssize_t n = ::pwritev(fd_, parts, used, static_cast<off_t>(position + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<DWORD>(n);
+            // Step over the segments the transfer finished.
+            auto left = static_cast<size_t>(n);
+            while (next < count && left >= segments[next].count - skipped) {
+                left -= segments[next].count - skipped;
+                skipped = 0;
+                ++next;
+            }
+            skipped += static_cast<DWORD>(left);
         }
         return true;
     }
@@ -391,6 +458,22 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
     }
     DWORD done = 0;
     const bool ok = bytesToWrite == 0 || open->write(buffer, bytesToWrite, done);
+    if (bytesWritten != nullptr) {
+        *bytesWritten = done;
+    }
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WriteFileSegments(HANDLE file, const FileSegment* segments, DWORD count, DWORD* bytesWritten) {
+    if (bytesWritten != nullptr) {
+        *bytesWritten = 0;
+    }
+    auto open = handles().find(file);
+    if (!open || (segments == nullptr && count != 0)) {
+        return FALSE;
+    }
+    DWORD done = 0;
+    const bool ok = open->writeSegments(segments, count, done);
     if (bytesWritten != nullptr) {
         *bytesWritten = done;
     }

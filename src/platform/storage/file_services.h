@@ -40,6 +40,18 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPVOID overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                LPVOID overlapped);
+// A piece of memory for WriteFileSegments.
+struct FileSegment {
+    const void* bytes;
+    DWORD count;
+};
+// Writes the segments one after the other at the handle's position, as one
+// WriteFile of their concatenation would (*bytesWritten likewise), in as few
+// transfers as the system allows. Not a Win32 function (Win32's gathered
+// write takes whole pages of unbuffered files): it lets a writer send a
+// file made of pieces of memory, such as a bitmap's rows bottom-up, in one
+// call instead of one per piece.
+BOOL WriteFileSegments(HANDLE file, const FileSegment* segments, DWORD count, DWORD* bytesWritten);
 // Makes the handle's position the end of an ordinary file opened for
 // writing, cutting what lies beyond; fails on a drive.
 BOOL SetEndOfFile(HANDLE file);

@@ -315,5 +315,67 @@ TEST(OrdinaryFiles, EndOfFileCutsAtThePositionOfAWritableHandle) {
     detachDrive(3);
 }
 
+// Segments go out one after the other from the handle's position, as one
+// WriteFile of their concatenation would: more of them than one system call
+// takes, empty ones among them, on a file and on a drive.
+TEST(FileSegments, GoOutInOrderFromThePosition) {
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 2500; ++i) {
+        pieces.push_back(i % 7 == 3 ? std::string() : std::to_string(i) + ",");
+    }
+    std::vector<FileSegment> segments;
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        segments.push_back({piece.data(), static_cast<DWORD>(piece.size())});
+        joined += piece;
+    }
+
+    TempDir dir;
+    const std::string path = dir.file("joined.txt");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "head:", 5, &done, nullptr));
+    done = 0xDEAD;
+    EXPECT_TRUE(
+        WriteFileSegments(file, segments.data(), static_cast<DWORD>(segments.size()), &done));
+    EXPECT_EQ(done, joined.size());
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 5 + joined.size());
+    EXPECT_TRUE(WriteFileSegments(file, nullptr, 0, &done));
+    EXPECT_EQ(done, 0u);
+    CloseHandle(file);
+    EXPECT_EQ(testing::readWholeFile(path), "head:" + joined);
+
+    auto disk = std::make_shared<MemoryDisk>(0x10000, "segments");
+    attachDrive(3, disk);
+    HANDLE drive = openDrive(3);
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(SetFilePointer(drive, 512, nullptr, FILE_BEGIN), 512u);
+    EXPECT_TRUE(
+        WriteFileSegments(drive, segments.data(), static_cast<DWORD>(segments.size()), &done));
+    EXPECT_EQ(done, joined.size());
+    const std::vector<uint8_t> stored = disk->bytesAt(512, joined.size());
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), joined);
+    CloseHandle(drive);
+    detachDrive(3);
+}
+
+TEST(FileSegments, RefusedWhereWriteFileIsRefused) {
+    TempDir dir;
+    const std::string path = dir.file("read-only.txt");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(file);
+    file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FileSegment segment{"x", 1};
+    DWORD done = 0xDEAD;
+    EXPECT_FALSE(WriteFileSegments(file, &segment, 1, &done));  // opened for reading
+    EXPECT_EQ(done, 0u);
+    CloseHandle(file);
+    EXPECT_FALSE(WriteFileSegments(file, &segment, 1, &done));  // closed
+    EXPECT_EQ(testing::readWholeFile(path), "");
+}
+
 }  // namespace
 }  // namespace tavrin::platform
