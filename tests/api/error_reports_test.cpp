@@ -6,6 +6,7 @@
 
 #include "TavrinSdk.h"
 #include "api/handle_table.h"
+#include "support/receiver_window.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ LRESULT recordMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 class ErrorReports : public ::testing::Test {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = recordMessage;
-        windowClass.lpszClassName = "ErrorReportsReceiver";
-        RegisterClassExA(&windowClass);  // registered once per process
-        window = CreateWindowExA(0, "ErrorReportsReceiver", "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, nullptr);
+        window = tavrin::testing::createReceiverWindow("ErrorReportsReceiver", recordMessage);
         ASSERT_NE(window, nullptr);
         camera = Tavrin_Initialize(window);
         ASSERT_NE(camera, 0u);

@@ -18,6 +18,7 @@
 #include "api/handle_table.h"
 #include "sim/simulated_camera.h"
 #include "support/isolated_environment.h"
+#include "support/receiver_window.h"
 
 namespace tavrin::testing {
 namespace {
@@ -63,13 +64,7 @@ int32_t unsupported(int32_t (*exported)(TavrinCamera, ...), TavrinCamera camera)
 class Reports : public ::testing::Test {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = receive;
-        windowClass.lpszClassName = "ReportKindsApplication";
-        RegisterClassExA(&windowClass);  // registered once per process
-        window_ = CreateWindowExA(0, "ReportKindsApplication", "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  nullptr, nullptr);
+        window_ = tavrin::testing::createReceiverWindow("ReportKindsApplication", receive);
         ASSERT_NE(window_, nullptr);
         sim::SimulatedCamera::Options options;
         options.scene = sim::Scene::Kind::Still;

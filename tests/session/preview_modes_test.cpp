@@ -64,24 +64,13 @@ class PreviewModes : public SessionTest {
         handle_ = 0;
         DestroyWindow(application_);
     }
-    // Dispatches messages until done() or ten seconds passed.
-    void pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessageA(&msg);
-            }
-        }
-    }
-
     // Streams with a callback into buffer until three frame notifications
     // arrived, then stops.
     void streamWithCallbackUntilThreeNotifications(std::vector<uint8_t>& buffer) {
         ASSERT_EQ(Tavrin_CallBackPreview(handle_, application_, buffer.data(),
                                          static_cast<int32_t>(buffer.size()), 1),
                   1);
-        pumpUntil([] { return notifications.size() >= 3; });
+        pumpMessagesUntil([] { return notifications.size() >= 3; });
         Tavrin_StopPreview(handle_);
         ASSERT_GE(notifications.size(), 3u);
     }
@@ -130,7 +119,8 @@ TEST_F(PreviewModes, RecordCarriesTheFrameRateInTenthsOfAFramePerSecond) {
     // The first measurement, about a second after opening, also counts the
     // time before the stream began; the ones after it are true.
     const auto start = std::chrono::steady_clock::now();
-    pumpUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(4); });
+    pumpMessagesUntil(
+        [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(4); });
     Tavrin_StopPreview(handle_);
     ASSERT_FALSE(notifications.empty());
     const Notification& last = notifications.back();
@@ -159,7 +149,7 @@ TEST_F(PreviewModes, TopLevelPreviewShowsRowZeroAtTheTop) {
     ASSERT_EQ(Tavrin_Preview(handle_), 1);
     const HWND window = api::lookupSession(handle_)->previewWindow();
     std::vector<uint8_t> frame(656 * 3 * 494);
-    pumpUntil([&] {
+    pumpMessagesUntil([&] {
         return Tavrin_GetImage(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1) == 1;
     });
     Tavrin_StopPreview(handle_);  // the window keeps the last frame
@@ -194,7 +184,7 @@ TEST_F(PreviewModes, WindowTooLargeForADisplayImageStreamsBlank) {
     ASSERT_EQ(Tavrin_Preview(handle_), 1);
     std::vector<uint8_t> frame(656 * 3 * 494);
     bool got = false;
-    pumpUntil([&] {
+    pumpMessagesUntil([&] {
         got = Tavrin_GetImage(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1) == 1;
         return got;
     });

@@ -72,17 +72,6 @@ class PreviewPlacement : public SessionTest, public ::testing::WithParamInterfac
         DestroyWindow(application_);
     }
 
-    // Dispatches messages until done() or ten seconds passed.
-    static void pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessageA(&msg);
-            }
-        }
-    }
-
     // Where the platform puts a child window of the application created at
     // the placement.
     RECT platformPlacement(const Placement& p) const {
@@ -109,7 +98,7 @@ TEST_P(PreviewPlacement, PreviewStreamsIntoAChildWindowPlacedWithinTheRange) {
     // Several frames pass through the drawing, whatever it can show of them.
     std::vector<uint8_t> frame(656 * 3 * 494);
     int frames = 0;
-    pumpUntil([&] {
+    pumpMessagesUntil([&] {
         frames += Tavrin_GetImage(handle_, frame.data(), static_cast<int32_t>(frame.size()), 1);
         return frames >= 3;
     });
