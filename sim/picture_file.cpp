@@ -62,6 +62,10 @@ struct JpegErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
+// Warnings about a damaged picture would go to the host program's terminal;
+// the picture is judged by the decoder's result alone.
+void ignoreJpegMessage(j_common_ptr) {}
+
 void jpegErrorExit(j_common_ptr info) {
     auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
     (*info->err->format_message)(info, manager->message);
@@ -76,6 +80,7 @@ bool decodeJpeg(FILE* file, std::vector<uint8_t>& rgb, int& width, int& height,
     JpegErrorManager manager;
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = jpegErrorExit;
+    manager.base.output_message = ignoreJpegMessage;
     manager.message[0] = '\0';
     if (setjmp(manager.jump) != 0) {
         jpeg_destroy_decompress(&info);

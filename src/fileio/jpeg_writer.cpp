@@ -22,6 +22,9 @@ struct JpegErrors {
     std::jmp_buf recovery;
 };
 
+// libjpeg's warnings would go to the host program's terminal.
+void keepQuiet(j_common_ptr) {}
+
 [[noreturn]] void returnToWriter(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->recovery, 1);
 }
@@ -78,6 +81,7 @@ void fillScanline(const imaging::ImageBuffer& image, int32_t r, uint8_t* row, in
 bool compress(JpegJob& job) {
     job.info.err = jpeg_std_error(&job.errors.manager);
     job.errors.manager.error_exit = returnToWriter;
+    job.errors.manager.output_message = keepQuiet;
     if (setjmp(job.errors.recovery) != 0) {
         jpeg_destroy_compress(&job.info);
         return false;

@@ -54,10 +54,14 @@ struct PngJob {
     uint8_t* row;  // one widened row, or null when no widening is needed
 };
 
-void reportError(png_structp png, png_const_charp message) {
-    std::fprintf(stderr, "libpng error: %s\n", message);
+// The failure reaches the caller as a false return; a library has no
+// business writing into its host program's terminal, so libpng's messages,
+// errors and warnings alike, go nowhere.
+void reportError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
+
+void ignoreWarning(png_structp, png_const_charp) {}
 
 void writeRows(PngJob& job) {
     const uint16_t bytesPerPixel = job.format->bitsPerPixel / 8;
@@ -100,7 +104,7 @@ bool encode(PngJob& job) {
 class PngStructures {
   public:
     PngStructures() {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, reportError, nullptr);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, reportError, ignoreWarning);
         if (png_ != nullptr) {
             info_ = png_create_info_struct(png_);
         }

@@ -17,8 +17,7 @@ namespace tavrin::fileio {
 // Writes height rows of width pixels at bitsPerPixel from pixels, whose rows
 // are padded to 4 bytes, row 0 on top. False for another depth or an empty
 // image, when the file cannot be opened, or on any libpng error, which is
-// also printed as "libpng error: <message>" on the standard error stream; a
-// partly written file is removed. Each call keeps its own libpng state, so
+// never printed; a partly written file is removed. Each call keeps its own libpng state, so
 // saves may run on several threads at once.
 bool writePng(const char* name, const uint8_t* pixels, int32_t width, int32_t height,
               uint16_t bitsPerPixel);

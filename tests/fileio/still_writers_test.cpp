@@ -288,7 +288,10 @@ TEST_F(StillWriters, FullDiskFailsInEveryFormat) {
     }
     const auto image = randomImage(64, 64, 24, 3);
     for (int32_t type = kStillBmp; type <= kStillTiff; ++type) {
+        // The codecs' complaints stay out of the application's terminal.
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(saveStillImage("/dev/full", image.get(), type)) << type;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << type;
     }
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }

@@ -294,6 +294,23 @@ TEST_F(PictureFiles, UnreadablePictureFallsBackToTheStillScene) {
     }
 }
 
+// A JPEG cut short decodes with libjpeg's warnings; whatever the camera
+// makes of it, the warnings stay out of the application's terminal.
+TEST_F(PictureFiles, DamagedJpegPrintsNothing) {
+    const auto rgb = makeRgb(64, 48, [](int column, int row) {
+        return std::array<uint8_t, 3>{uint8_t(column * 4), uint8_t(row * 5), 90};
+    });
+    const std::string file = writeJpeg("cut.jpg", 64, 48, rgb);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+
+    SimulatedCamera::Options options = quickOptions(Scene::Kind::Picture, Pacing::Manual);
+    options.picturePath = file;
+    ::testing::internal::CaptureStderr();
+    SimulatedCamera camera(options);
+    takeFrame(camera);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(SimulatedCameraEnvironment, SceneVariableChoosesTheScene) {
     struct Case {
         const char* value;  // nullptr: unset
