@@ -107,6 +107,7 @@ constexpr auto kStreamTime = std::chrono::seconds(2);
 // The application's rest between polls that find no new frame.
 constexpr auto kPollRest = std::chrono::microseconds(100);
 constexpr int kDrive = 2;
+constexpr const char* kReceiverClass = "SessionStreamBenchReceiver";
 
 // A settings file of its own, in a fresh folder, for the life of the object.
 class IsolatedRegistry {
@@ -229,6 +230,72 @@ std::map<long, double> newThreads(const std::map<long, double>& before) {
     return threads;
 }
 
+LRESULT passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The class of the hidden windows that receive the sessions' notifications.
+void registerReceiverClass() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = passOn;
+    windowClass.lpszClassName = kReceiverClass;
+    RegisterClassExA(&windowClass);  // once per process; later calls fail harmlessly
+}
+
+// A hidden window of the benchmark's thread.
+class ReceiverWindow {
+  public:
+    ReceiverWindow() {
+        registerReceiverClass();
+        window_ = CreateWindowExA(0, kReceiverClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                  nullptr);
+    }
+    ~ReceiverWindow() {
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+    ReceiverWindow(const ReceiverWindow&) = delete;
+    ReceiverWindow& operator=(const ReceiverWindow&) = delete;
+    HWND window() const { return window_; }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+// Starts the stream: a plain preview, or with a frame notification to
+// notified for each frame. The preview window a notified stream also makes
+// is a zero-size child of the hidden receiver, never shown.
+bool startStream(TavrinCamera handle, HWND notified) {
+    if (notified == nullptr) {
+        return Tavrin_StartPreview(handle) == 1;
+    }
+    Tavrin_SetPreviewWindow(handle, notified, 0, 0, 0, 0);
+    return Tavrin_CallBackPreview(handle, notified, nullptr, 0, 1) == 1;
+}
+
+// The application that sleeps in its message loop until the session
+// announces a frame, then takes it once (several waiting announcements are
+// one frame: the session keeps only the newest). Returns at end.
+template <typename TakeFrame>
+void takeNotifiedFrames(HWND window, Clock::time_point end, TakeFrame takeFrame) {
+    constexpr UINT kStreamEnd = WM_APP + 60;
+    std::jthread stopper([window, end] {
+        std::this_thread::sleep_until(end);
+        PostMessageA(window, kStreamEnd, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageA(&msg, window, 0, 0) > 0 && msg.message != kStreamEnd) {
+        if (msg.message != TAVRIN_MSG_FRAME) {
+            continue;
+        }
+        while (PeekMessageA(&msg, window, TAVRIN_MSG_FRAME, TAVRIN_MSG_FRAME, PM_REMOVE)) {
+        }
+        takeFrame();
+    }
+}
+
 struct StreamTally {
     int64_t received = 0;
     int64_t calls = 0;  // Tavrin_GetImage calls from the first frame received
@@ -254,7 +321,9 @@ void SessionStream(benchmark::State& state) {
     const auto bits = static_cast<int32_t>(state.range(0));
     const auto wait = static_cast<int32_t>(state.range(1));
     const bool still = state.range(2) != 0;
+    const bool notified = state.range(3) != 0;
     IsolatedRegistry registry;
+    ReceiverWindow receiver;
     tavrin::platform::useExplicitDriveTable();
     SimulatedCamera::Options options;  // the device's timing, the sensor's pace
     options.scene = still ? tavrin::sim::Scene::Kind::Still : tavrin::sim::Scene::Kind::Moving;
@@ -280,7 +349,7 @@ void SessionStream(benchmark::State& state) {
         const std::map<long, double> threadsBefore = tavrin::bench::threadCpuSeconds();
         const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double threadBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        if (!Tavrin_StartPreview(handle)) {
+        if (!startStream(handle, notified ? receiver.window() : nullptr)) {
             state.SkipWithError("streaming did not start");
             return;
         }
@@ -292,11 +361,11 @@ void SessionStream(benchmark::State& state) {
         const Clock::time_point end = Clock::now() + kStreamTime;
         Clock::time_point first{};
         uint64_t lastMatched = 0;
-        while (Clock::now() < end) {
+        // Takes the newest frame; false when none waits.
+        const auto takeFrame = [&] {
             tally.calls += tally.received > 0 ? 1 : 0;
             if (Tavrin_GetImage(handle, frame.data(), frameSize, 1) != 1) {
-                std::this_thread::sleep_for(kPollRest);
-                continue;
+                return false;
             }
             const Clock::time_point held = Clock::now();
             if (tally.received == 0) {
@@ -330,6 +399,16 @@ void SessionStream(benchmark::State& state) {
                     ++tally.unmatched;
                 }
                 tally.measuringCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - matchBefore;
+            }
+            return true;
+        };
+        if (notified) {
+            takeNotifiedFrames(receiver.window(), end, takeFrame);
+        } else {
+            while (Clock::now() < end) {
+                if (!takeFrame()) {
+                    std::this_thread::sleep_for(kPollRest);
+                }
             }
         }
         tally.producedAtStop = camera->framesProduced();
@@ -386,12 +465,14 @@ void SessionStream(benchmark::State& state) {
     }
 }
 BENCHMARK(SessionStream)
-    ->ArgNames({"bits", "wait_ms", "still"})
-    ->Args({8, 0, 0})
-    ->Args({24, 0, 0})
-    ->Args({64, 0, 0})
-    ->Args({24, 0, 1})
-    ->Args({24, 1, 0})
+    ->ArgNames({"bits", "wait_ms", "still", "notified"})
+    ->Args({8, 0, 0, 0})
+    ->Args({24, 0, 0, 0})
+    ->Args({64, 0, 0, 0})
+    ->Args({24, 0, 1, 0})
+    ->Args({24, 1, 0, 0})
+    ->Args({8, 0, 0, 1})
+    ->Args({24, 0, 0, 1})
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -401,7 +482,6 @@ BENCHMARK(SessionStream)
 // ---- Several saturated sessions ----------------------------------------------
 
 constexpr auto kSaturatedStreamTime = std::chrono::seconds(3);
-constexpr const char* kReceiverClass = "SessionStreamBenchReceiver";
 
 struct Adjustment {
     int32_t id;
@@ -416,10 +496,6 @@ constexpr Adjustment kEveryAdjustment[] = {
     {TAVRIN_BRIGHTNESS, 20},
     {TAVRIN_BAYER_GAIN_AUTO, 1},
 };
-
-LRESULT ignoreMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 struct CameraTally {
     int64_t processed = 0;
@@ -523,11 +599,7 @@ void SaturatedSessions(benchmark::State& state) {
     const auto cameras = static_cast<int>(state.range(0));
     IsolatedRegistry registry;
     tavrin::platform::useExplicitDriveTable();
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = ignoreMessage;
-    windowClass.lpszClassName = kReceiverClass;
-    RegisterClassExA(&windowClass);  // once per process; later calls fail harmlessly
+    registerReceiverClass();
     std::vector<std::unique_ptr<tavrin::sim::AttachedCamera>> attached;
     for (int i = 0; i < cameras; ++i) {
         // Drives 1 to 4, where the device object looks for cameras; moving
