@@ -670,8 +670,8 @@ TAVRIN_KERNEL int32_t emitSums(const Job& job, int32_t r, const RowSources<Depth
     using Sum = typename Depth::Sum;
     using Sums = typename VectorOf<Sum, kBytes>::Type;
     constexpr size_t kCount = kBytes / sizeof(Sum);
-    Sums gainBlue;
-    Sums gainRed;
+    Sums gainBlue{};
+    Sums gainRed{};
     for (size_t i = 0; i < kCount; ++i) {
         gainBlue[i] = Depth::gainOperand(job.gainBlue);
         gainRed[i] = Depth::gainOperand(job.gainRed);
