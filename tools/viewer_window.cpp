@@ -291,6 +291,12 @@ int ViewerWindow::run(TavrinCamera camera, const std::string& cameraName) {
     while (!quit_) {
         MSG msg;
         while (!quit_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The keys are the window's wherever the focus is (the SDK
+            // focuses its preview window when it makes one): they work as
+            // accelerators.
+            if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
+                msg.hwnd = window_;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
