@@ -50,8 +50,12 @@ std::string cameraName(TavrinCamera camera, int index) {
 
 int runView(const Invocation& invocation) {
     CommandOptions options("view");
-    if (!options.parse(invocation.args, {"--lang", "--format", "--out"}) ||
+    if (!options.parse(invocation.args, {"--lang", "--format", "--out", "--mode"}) ||
         !chooseLanguage(options)) {
+        return kExitUsage;
+    }
+    int32_t bits = 0;
+    if (!options.colourMode(bits)) {
         return kExitUsage;
     }
     ViewerOptions viewer;
@@ -78,6 +82,9 @@ int runView(const Invocation& invocation) {
     CameraConnection connection(invocation, window.handle());
     if (!connection.ready()) {
         return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+    }
+    if (bits != 0 && !Tavrin_SetColorMode(connection.handle(), bits)) {
+        return options.fail(connection.handle(), "the colour mode was refused");
     }
     return window.run(connection.handle(), cameraName(connection.handle(), invocation.cameraIndex));
 }

@@ -25,7 +25,7 @@ constexpr Command kCommands[] = {
     {"record", "-o FILE.avi --ms N [--mode BITS]: records a timed AVI file", runRecord},
     {"demo", "[--out DIR]: shows the SDK at work on the simulated camera", runDemo},
     {"view",
-     "[--lang en|ja] [--format F] [--out DIR]: the live viewer: preview, snapshots, "
+     "[--lang en|ja] [--format F] [--out DIR] [--mode BITS]: the live viewer: preview, snapshots, "
      "recordings and the settings dialogs (Space, S, R, F, I, A; Ctrl+Q quits)",
      runView},
 };
