@@ -131,6 +131,35 @@ class ViewerTest : public ::testing::Test {
         free(tree);
         return windows;
     }
+    // Finds the viewer's window and gives it the keyboard.
+    bool findViewer() {
+        const bool found = eventually(
+            [&] {
+                for (const auto& [window, name] : topLevelWindows()) {
+                    if (name.find("tavrin view") != std::string::npos) {
+                        viewer_ = window;
+                    }
+                }
+                return viewer_ != 0;
+            },
+            std::chrono::seconds(20));
+        if (found) {
+            client_->focus(viewer_);
+        }
+        return found;
+    }
+
+  public:
+    // The two ways to quit.
+    void closeViewer() { client_->askToClose(viewer_); }
+    void pressControlQ() {
+        const uint8_t control = client_->keycodeOf(XKB_KEY_Control_L);
+        client_->key(control, true);
+        press(XKB_KEY_q);
+        client_->key(control, false);
+    }
+
+  protected:
     std::string title() {
         for (const auto& [window, name] : topLevelWindows()) {
             if (window == viewer_) {
@@ -192,18 +221,7 @@ uint32_t aviFrames(const fs::path& file) {
 TEST_F(ViewerTest, KeysStreamSnapRecordOpenADialogAndQuit) {
     ViewerProcess viewer(folder_, server_.display());
     ASSERT_TRUE(viewer.started());
-    ASSERT_TRUE(eventually(
-        [&] {
-            for (const auto& [window, name] : topLevelWindows()) {
-                if (name.find("tavrin view") != std::string::npos) {
-                    viewer_ = window;
-                }
-            }
-            return viewer_ != 0;
-        },
-        std::chrono::seconds(20)))
-        << "the viewer's window did not appear";
-    client_->focus(viewer_);
+    ASSERT_TRUE(findViewer()) << "the viewer's window did not appear\n" << output();
 
     // It streams from the start; Space stops and starts again.
     EXPECT_TRUE(eventually([&] { return shownRate() > 0.0; }, std::chrono::seconds(20))) << title();
@@ -243,14 +261,48 @@ TEST_F(ViewerTest, KeysStreamSnapRecordOpenADialogAndQuit) {
 
     // Ctrl+Q quits cleanly.
     client_->focus(viewer_);
-    const uint8_t control = client_->keycodeOf(XKB_KEY_Control_L);
-    client_->key(control, true);
-    press(XKB_KEY_q);
-    client_->key(control, false);
+    pressControlQ();
     int status = -1;
     EXPECT_TRUE(eventually([&] { return (status = viewer.exitStatus()) >= 0; }))
         << "Ctrl+Q did not end the program";
     EXPECT_EQ(status, 0);
+}
+
+// Quitting, by either way a person has, stops the stream and finishes the
+// recording's file: its header counts the frames written.
+TEST_F(ViewerTest, QuittingWhileRecordingFinishesTheFile) {
+    struct Case {
+        const char* name;
+        void (ViewerTest::*quit)();
+    };
+    const Case cases[] = {
+        {"Ctrl+Q", &ViewerTest::pressControlQ},
+        {"close box", &ViewerTest::closeViewer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            fs::remove(entry.path());
+        }
+        viewer_ = 0;
+        ViewerProcess viewer(folder_, server_.display());
+        ASSERT_TRUE(viewer.started());
+        ASSERT_TRUE(findViewer()) << output();
+        ASSERT_TRUE(eventually([&] { return shownRate() > 0.0; }, std::chrono::seconds(20)));
+        press(XKB_KEY_r);
+        ASSERT_TRUE(eventually([&] { return title().find("REC") != std::string::npos; }))
+            << title() << "\n"
+            << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        (this->*c.quit)();
+        int status = -1;
+        EXPECT_TRUE(eventually([&] { return (status = viewer.exitStatus()) >= 0; }))
+            << "the program did not end";
+        EXPECT_EQ(status, 0) << output();
+        const auto recordings = filesEndingIn(".avi");
+        ASSERT_EQ(recordings.size(), 1u);
+        EXPECT_GT(aviFrames(recordings[0]), 0u);
+    }
 }
 
 }  // namespace
