@@ -90,6 +90,7 @@ bool ViewerWindow::create() {
 }
 
 void ViewerWindow::createControls() {
+    // In the order of Action: a button's id less kFirstButtonId is its action.
     const char* labels[] = {texts_.start,  texts_.snapshot, texts_.record,
                             texts_.format, texts_.image,    texts_.analog};
     int id = kFirstButtonId;
@@ -222,6 +223,11 @@ void ViewerWindow::perform(Action action) {
 }
 
 // ---- Layout ---------------------------------------------------------------
+
+HWND ViewerWindow::buttonOf(Action action) const {
+    const auto index = static_cast<size_t>(action);
+    return index < buttons_.size() ? buttons_[index] : nullptr;
+}
 
 RECT ViewerWindow::previewRect() const {
     RECT client{};
@@ -478,12 +484,15 @@ void ViewerWindow::refreshStatus() {
         titleText_ = title;
         SetWindowTextA(window_, title.c_str());
     }
-    if (!buttons_.empty() && buttons_[0] != nullptr) {
-        SetWindowTextA(buttons_[0], streaming_ ? texts_.stop : texts_.start);
+    // The two buttons that toggle say what they will do next.
+    if (HWND button = buttonOf(Action::ToggleStream); streaming_ != streamingShown_ && button) {
+        SetWindowTextA(button, streaming_ ? texts_.stop : texts_.start);
     }
-    if (buttons_.size() > 2 && buttons_[2] != nullptr) {
-        SetWindowTextA(buttons_[2], recording_ ? texts_.stopRecording : texts_.record);
+    if (HWND button = buttonOf(Action::ToggleRecording); recording_ != recordingShown_ && button) {
+        SetWindowTextA(button, recording_ ? texts_.stopRecording : texts_.record);
     }
+    streamingShown_ = streaming_;
+    recordingShown_ = recording_;
 }
 
 void ViewerWindow::say(const std::string& message) {

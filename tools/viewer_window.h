@@ -56,6 +56,9 @@ class ViewerWindow {
     void perform(Action action);
 
     void createControls();
+    // The button of an action, in the order of Action; null when it could
+    // not be made.
+    HWND buttonOf(Action action) const;
     void layout();
     RECT previewRect() const;
     void placePreview();
@@ -104,6 +107,8 @@ class ViewerWindow {
     Clock::time_point statusShownAt_{};
     std::string statusText_;
     std::string titleText_;
+    bool streamingShown_ = false;
+    bool recordingShown_ = false;
 };
 
 }  // namespace tavrin::cli
