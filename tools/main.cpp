@@ -24,6 +24,10 @@ constexpr Command kCommands[] = {
     {"snap", "-o FILE [--format F] [--mode BITS]: takes one frame and saves it", runSnap},
     {"record", "-o FILE.avi --ms N [--mode BITS]: records a timed AVI file", runRecord},
     {"demo", "[--out DIR]: shows the SDK at work on the simulated camera", runDemo},
+    {"view",
+     "[--lang en|ja] [--format F] [--out DIR] [--mode BITS]: the live viewer: preview, snapshots, "
+     "recordings and the settings dialogs (Space, S, R, F, I, A; Ctrl+Q quits)",
+     runView},
 };
 
 void printUsage(std::FILE* out) {

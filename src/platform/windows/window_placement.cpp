@@ -46,6 +46,41 @@ void followOnDisplay(HWND window) {
     }
 }
 
+// A child window that moves or shrinks uncovers part of its parent, which
+// shows the parent's background there again: black, as every new surface
+// is, instead of the child's last picture (a preview's last frame). The
+// rectangles are the child's outer ones, in the parent's client area.
+void clearUncovered(HWND parent, const RECT& before, const RECT& after) {
+    const auto surface = tavrin::platform::makeWindowDrawingSurface(parent);
+    tavrin::platform::SurfaceView view;
+    if (!surface->lock(view)) {
+        return;
+    }
+    const LONG top = std::max<LONG>(before.top, 0);
+    const LONG bottom = std::min<LONG>(before.bottom, view.height);
+    const LONG left = std::max<LONG>(before.left, 0);
+    const LONG right = std::min<LONG>(before.right, view.width);
+    constexpr size_t kBytesPerPixel = tavrin::platform::SurfaceBuffer::kBitsPerPixel / 8;
+    bool written = false;
+    const auto clear = [&](LONG row, LONG from, LONG to) {
+        if (from < to) {
+            std::memset(view.pixels + static_cast<size_t>(row) * view.stride +
+                            static_cast<size_t>(from) * kBytesPerPixel,
+                        0, static_cast<size_t>(to - from) * kBytesPerPixel);
+            written = true;
+        }
+    };
+    for (LONG row = top; row < bottom; ++row) {
+        if (row < after.top || row >= after.bottom) {
+            clear(row, left, right);
+        } else {
+            clear(row, left, std::min(right, after.left));
+            clear(row, std::max(left, after.right), right);
+        }
+    }
+    surface->unlock(written);
+}
+
 }  // namespace
 
 int GetSystemMetrics(int index) {
@@ -126,8 +161,14 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 
 BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, int height,
                   UINT flags) {
+    HWND parent = nullptr;
+    RECT before{};
+    RECT after{};
     const bool found = updateWindow(window, [&](WindowRecord& record) {
+        parent = record.surfaceRoot || !record.visible ? nullptr : record.parent;
+        before = record.rect;
         place(record, x, y, width, height, flags);
+        after = record.rect;
         if ((flags & SWP_SHOWWINDOW) != 0) {
             record.visible = true;
         }
@@ -136,6 +177,9 @@ BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, in
         }
         tavrin::platform::fitSurface(record);
     });
+    if (found && parent != nullptr) {
+        clearUncovered(parent, before, after);
+    }
     if (found) {
         followOnDisplay(window);
     }

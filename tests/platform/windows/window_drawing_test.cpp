@@ -158,6 +158,34 @@ TEST_F(WindowDrawing, ResizingATopLevelWindowResizesItsSurface) {
     EXPECT_EQ(picture.height, 50);
 }
 
+// A child that moves or shrinks leaves its parent's black background
+// where it no longer stands, and its picture where it still does (until it
+// draws again).
+TEST_F(WindowDrawing, AChildLeavesBlackWhereItNoLongerStands) {
+    struct Case {
+        const char* name;
+        RECT after;
+        POINT cleared;
+        POINT kept;
+    };
+    const Case cases[] = {
+        {"moved right", {30, 10, 50, 30}, {15, 20}, {35, 20}},
+        {"moved down", {20, 25, 40, 45}, {30, 12}, {30, 27}},
+        {"shrunk", {20, 10, 30, 20}, {35, 25}, {25, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND parent = topLevel(80, 60);
+        const HWND inner = child(parent, 20, 10, 20, 20);
+        paint(inner, 20, 20, 7, 7, 7);
+        ASSERT_TRUE(MoveWindow(inner, c.after.left, c.after.top, c.after.right - c.after.left,
+                               c.after.bottom - c.after.top, TRUE));
+        const Picture picture = read(parent);
+        EXPECT_EQ(picture.at(c.cleared.x, c.cleared.y)[0], 0);
+        EXPECT_EQ(picture.at(c.kept.x, c.kept.y)[0], 7);
+    }
+}
+
 TEST_F(WindowDrawing, DeviceContextOfAGoneWindowDrawsNothing) {
     const HWND window = topLevel(10, 10);
     HDC dc = GetDC(window);
