@@ -137,6 +137,14 @@ std::optional<uint64_t> HostDisk::size() const {
     return static_cast<uint64_t>(info.st_size);
 }
 
+bool HostDisk::lockForProcess() {
+    std::lock_guard lock(mutex_);
+    if (!processLock_) {
+        processLock_ = lockDiskForProcess(fd_);
+    }
+    return processLock_ != nullptr;
+}
+
 uint8_t* HostDisk::bounce(size_t length) {
     if (length > bounceSize_) {
         const size_t rounded =

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/storage/block_device.h"
+#include "platform/storage/process_disk_lock.h"
 
 namespace tavrin::platform {
 
@@ -40,6 +41,7 @@ class HostDisk final : public BlockDevice {
     bool write(uint64_t offset, const void* buffer, size_t length) override;
     std::string enumerationName() const override { return enumerationName_; }
     std::optional<uint64_t> size() const override;
+    bool lockForProcess() override;
 
     // True while transfers bypass the page cache.
     bool usesDirectIo() const;
@@ -70,6 +72,7 @@ class HostDisk final : public BlockDevice {
     int fd_;
     bool direct_;
     size_t alignment_;
+    std::shared_ptr<ProcessDiskLock> processLock_;
     std::unique_ptr<uint8_t, FreeDeleter> bounce_;
     size_t bounceSize_ = 0;
 };
