@@ -121,6 +121,33 @@ TEST_F(EmulatedCamera, SettingsReachTheSensorAndOutliveTheSession) {
         << "the stored gain was sent to the sensor when the session opened";
 }
 
+TEST_F(EmulatedCamera, FlakyTransfersSlowTheStreamWithoutEndingIt) {
+    emulator_.stop();
+    startEmulator({"--fail-every", "25"});
+    open();
+    ASSERT_EQ(Tavrin_SetColorMode(handle_, 24), 1);
+    ASSERT_EQ(Tavrin_StartPreview(handle_), 1);
+    std::vector<uint8_t> frame(kFrameBytes24);
+    EXPECT_EQ(takeFrames(frame, 30), 30);
+    EXPECT_EQ(Tavrin_StopPreview(handle_), 1);
+}
+
+TEST_F(EmulatedCamera, ASilentCameraStillAnswersButGivesNoFrame) {
+    emulator_.stop();
+    startEmulator({"--silent-after", "2"});
+    open();
+    ASSERT_EQ(Tavrin_SetColorMode(handle_, 24), 1);
+    std::vector<uint8_t> frame(kFrameBytes24);
+    const auto size = static_cast<int32_t>(frame.size());
+    int32_t shots = 0;
+    while (shots < 5 && Tavrin_SnapShot(handle_, frame.data(), size, 1) == 1) {
+        ++shots;
+    }
+    EXPECT_EQ(shots, 2);
+    EXPECT_EQ(takeErrors(), std::vector<int32_t>{8});
+    EXPECT_EQ(Tavrin_SetDeviceNumber(handle_, 0), 1) << "the camera still identifies itself";
+}
+
 // An image file that describes itself as the camera is counted, but not
 // taken for one: the camera's identification sector decides.
 TEST(DescribedImageFile, IsCountedButNotTakenForTheCamera) {

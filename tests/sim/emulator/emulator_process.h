@@ -39,7 +39,9 @@ class EmulatorProcess {
             return false;
         }
         mountPoint_ = mountPoint;
-        std::filesystem::create_directories(mountPoint_);
+        // A mount point left dead by a killed emulator is taken back by the next.
+        std::error_code deadMount;
+        std::filesystem::create_directories(mountPoint_, deadMount);
         const std::string log = mountPoint_.string() + ".log";
         std::vector<std::string> words{TAVRIN_EMULATOR_PROGRAM};
         words.insert(words.end(), flags.begin(), flags.end());
