@@ -42,9 +42,12 @@ class PulledCamera : public EmulatorTest, public ::testing::WithParamInterface<W
         }
     }
 
-    // The camera back (plugged in, or a new emulator), selected again and
-    // streaming in this process.
+    // Selecting the missing camera fails; once it is back (plugged in, or a
+    // new emulator) it is selected again and streams in this process.
     void expectStreamingAgain() {
+        takeErrors();
+        EXPECT_EQ(Tavrin_SetDeviceNumber(handle_, 0), 0) << "the camera is not there yet";
+        EXPECT_EQ(takeErrors(), std::vector<int32_t>{2});
         if (GetParam() == Way::Unplugged) {
             emulator_.replug();
         } else {
