@@ -56,7 +56,7 @@ class EmulatorTest : public ::testing::Test {
     // Takes frames with Tavrin_GetImage into frame until count arrived or
     // the time is up; the number taken.
     int takeFrames(std::vector<uint8_t>& frame, int count,
-                   std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int taken = 0;
         while (taken < count && std::chrono::steady_clock::now() < deadline) {

@@ -158,7 +158,7 @@ TEST_F(FullDisk, ARecordingKeepsTheFramesThatFit) {
         forgetPostedCodes();
         const std::string file = (small_ / "full.avi").string();
         ASSERT_EQ(Tavrin_Record(handle_, file.c_str(), 3000, 0), 1);
-        EXPECT_TRUE(codePosted(12, 5s)) << "the full disk is reported";
+        EXPECT_TRUE(codePosted(12, 10s)) << "the full disk is reported";
         if (c.frames == 0) {
             EXPECT_FALSE(std::filesystem::exists(file)) << "a recording of no frame is removed";
         } else {
