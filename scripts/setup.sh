@@ -8,7 +8,9 @@ set -eu
 # xkbcommon packages build the display module; Xvfb gives the display tests,
 # the benchmarks and the display pipeline an X server of their own, and
 # x11-apps, x11-utils, xdotool and netpbm let scripts/screenshot.sh capture
-# the screen and type at the viewer.
+# the screen and type at the viewer. libfuse3 builds the camera emulator,
+# which serves the camera's disk as a file; fuse3 brings fusermount3, which
+# mounts it for a user other than root.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
           python3-numpy python3-pytest python3-setuptools python3-pip
@@ -16,7 +18,8 @@ packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchm
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
           gstreamer1.0-plugins-ugly gstreamer1.0-x
           libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xtest0-dev
-          libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils xdotool netpbm $*"
+          libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils xdotool netpbm
+          libfuse3-dev fuse3 $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

@@ -90,6 +90,15 @@ std::string SimulatedCamera::enumerationName() const {
     return "USBSTOR\\Disk&Ven_KORVEL&Prod_USB3.0_730QV&Rev_1.00";
 }
 
+std::optional<uint64_t> SimulatedCamera::size() const {
+    return kDiskBytes;
+}
+
+bool SimulatedCamera::silentLocked() const {
+    return faults_.neverRaiseFrameAvailable ||
+           (faults_.silentAfterFrames != 0 && faultFrames_ >= faults_.silentAfterFrames);
+}
+
 bool SimulatedCamera::read(uint64_t offset, void* buffer, size_t length) {
     const Clock::time_point start = Clock::now();
     bool done = false;
@@ -191,8 +200,7 @@ void SimulatedCamera::readLocked(uint64_t offset, uint8_t* buffer, size_t length
         std::memcpy(sector, kIdentificationText, sizeof kIdentificationText - 1);
         sector[kModelByteOffset] = kModelByte1;
         sector[kModelByteOffset + 1] = kModelByte2;
-        sector[kFrameAvailableByte] =
-            !faults_.neverRaiseFrameAvailable && newest_ > lastRead_ ? 1 : 0;
+        sector[kFrameAvailableByte] = !silentLocked() && newest_ > lastRead_ ? 1 : 0;
         sector[kRegisterResultByte] = registerResult_;
         copyOverlap(offset, buffer, length, kIdentificationOffset, sector, kSectorSize);
     }
@@ -299,7 +307,7 @@ uint64_t SimulatedCamera::transfers() const {
 
 bool SimulatedCamera::frameAvailable() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !faults_.neverRaiseFrameAvailable && newestLocked(Clock::now(), true) > lastRead_;
+    return !silentLocked() && newestLocked(Clock::now(), true) > lastRead_;
 }
 
 std::vector<uint8_t> SimulatedCamera::lastFrameSent() const {

@@ -70,6 +70,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ class SimulatedCamera final : public platform::BlockDevice {
         uint32_t unplugAfterFrames = 0;
         // The frame-available byte stays 0; frames can still be read.
         bool neverRaiseFrameAvailable = false;
+        // After this many frame reads the camera falls silent: it still
+        // answers every transfer, but the frame-available byte stays 0.
+        uint32_t silentAfterFrames = 0;
     };
 
     struct Options {
@@ -141,6 +145,8 @@ class SimulatedCamera final : public platform::BlockDevice {
     bool write(uint64_t offset, const void* buffer, size_t length) override;
     // "USBSTOR\Disk&Ven_KORVEL&Prod_USB3.0_730QV&Rev_1.00"
     std::string enumerationName() const override;
+    // The disk's size: 8 MiB.
+    std::optional<uint64_t> size() const override;
 
     // --- Observation (for tests) ---
     uint16_t globalGain() const { return sensorWord(kGlobalGainRegister); }
@@ -191,6 +197,7 @@ class SimulatedCamera final : public platform::BlockDevice {
     // Takes in the frames completed by now, with the sensor words in force.
     void advanceLocked(Clock::time_point now, bool hostRead);
     bool transferFailsLocked();
+    bool silentLocked() const;
     void readLocked(uint64_t offset, uint8_t* buffer, size_t length, Clock::time_point now);
     void executeCommandLocked(const uint8_t* sector, Clock::time_point now);
     void startSequenceLocked(Clock::time_point now);

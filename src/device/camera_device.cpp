@@ -119,6 +119,9 @@ uint32_t CameraDevice::GetImageBytes() {
 // so a repeated selection never leaks the previous handle. Each drive is
 // probed on a handle of its own, and only the camera chosen joins the
 // mailbox: nothing else ever sends a command to a disk that is not a camera.
+// The camera chosen is kept to this process while it is held; one that
+// another program holds is not opened (its position among the cameras still
+// counts), since two programs' transactions would corrupt each other.
 int CameraDevice::OpenCamera() {
     constexpr int kFirstDrive = 1;
     constexpr int kLastDrive = 4;
@@ -130,6 +133,9 @@ int CameraDevice::OpenCamera() {
         if (disk.readAt(kIdentificationOffset, identification.data(), kSectorSize) &&
             identifiesCamera(identification, model_)) {
             if (match == deviceNumber_) {
+                if (!disk.lockForProcess()) {
+                    return 0;
+                }
                 mailbox_.attach(std::move(disk));
                 return 1;
             }

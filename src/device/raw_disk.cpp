@@ -41,6 +41,10 @@ void RawDisk::close() {
     }
 }
 
+bool RawDisk::lockForProcess() {
+    return isOpen() && LockDriveForProcess(handle_) != FALSE;
+}
+
 bool RawDisk::seek(uint32_t offset) {
     return SetFilePointer(handle_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
            INVALID_SET_FILE_POINTER;

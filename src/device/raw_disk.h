@@ -24,6 +24,10 @@ class RawDisk {
     bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     void close();
 
+    // Keeps the disk to this process until it is closed; false when another
+    // process has it.
+    bool lockForProcess();
+
     // Seek to offset, then transfer length bytes. False when the disk is
     // closed, the seek fails or the transfer fails; the byte count that the
     // system reports is not examined.

@@ -197,6 +197,23 @@ TEST(SimulatedCameraFaults, FrameAvailableByteCanBeHeldDown) {
     EXPECT_EQ(frameAvailableByte(camera), 1);
 }
 
+TEST(SimulatedCameraFaults, FallsSilentAfterItsFrames) {
+    SimulatedCamera::Options options = quickOptions(Scene::Kind::Moving, Pacing::Manual);
+    options.faults.silentAfterFrames = 2;
+    SimulatedCamera camera(options);
+    for (int frame = 0; frame < 2; ++frame) {
+        camera.completeFrames();
+        EXPECT_EQ(frameAvailableByte(camera), 1) << "frame " << frame;
+        readFrame(camera);
+    }
+    camera.completeFrames();
+    bool ok = false;
+    readIdentification(camera, &ok);
+    EXPECT_TRUE(ok) << "a silent camera still answers";
+    EXPECT_EQ(frameAvailableByte(camera), 0);
+    EXPECT_FALSE(camera.frameAvailable());
+}
+
 TEST(SimulatedCameraFaults, SlowFrameRateHoldsFramesBack) {
     SimulatedCamera camera(quickOptions(Scene::Kind::Moving, Pacing::Sensor));
     camera.setFramePeriod(std::chrono::hours(1));

@@ -25,6 +25,12 @@ class BlockDevice {
     // Size in bytes when the disk knows it; seeks relative to the end of a
     // drive need it and fail without it.
     virtual std::optional<uint64_t> size() const { return std::nullopt; }
+
+    // Takes the disk for this process (see process_disk_lock.h) for as long
+    // as this object lives; false when another process holds it. Disks that
+    // no other process can reach (a simulated camera, a disk in memory) are
+    // always free.
+    virtual bool lockForProcess() { return true; }
 };
 
 }  // namespace tavrin::platform

@@ -95,6 +95,10 @@ class OpenFile {
         return ok;
     }
 
+    // Takes the file for this process; false where another has it or the
+    // file cannot be taken.
+    virtual bool lockForProcess() { return false; }
+
     // Makes the position the end of the file; false where that cannot be.
     bool truncate() {
         std::lock_guard lock(mutex_);
@@ -134,6 +138,8 @@ class DriveFile final : public OpenFile {
   public:
     DriveFile(std::shared_ptr<tavrin::platform::BlockDevice> disk, bool readable, bool writable)
         : OpenFile(readable, writable), disk_(std::move(disk)) {}
+
+    bool lockForProcess() override { return disk_->lockForProcess(); }
 
   protected:
     std::optional<uint64_t> endLocked() override { return disk_->size(); }
@@ -478,6 +484,11 @@ BOOL WriteFileSegments(HANDLE file, const FileSegment* segments, DWORD count, DW
         *bytesWritten = done;
     }
     return ok ? TRUE : FALSE;
+}
+
+BOOL LockDriveForProcess(HANDLE file) {
+    auto open = handles().find(file);
+    return open && open->lockForProcess() ? TRUE : FALSE;
 }
 
 BOOL SetEndOfFile(HANDLE file) {

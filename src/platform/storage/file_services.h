@@ -52,6 +52,12 @@ struct FileSegment {
 // file made of pieces of memory, such as a bitmap's rows bottom-up, in one
 // call instead of one per piece.
 BOOL WriteFileSegments(HANDLE file, const FileSegment* segments, DWORD count, DWORD* bytesWritten);
+// Takes the drive open at file for this process, for as long as the handle
+// stays open: FALSE when another process holds it, and for anything but a
+// drive. Not a Win32 function (Win32 keeps a disk to one program through
+// its share modes): two programs driving one camera would interleave their
+// transfers.
+BOOL LockDriveForProcess(HANDLE file);
 // Makes the handle's position the end of an ordinary file opened for
 // writing, cutting what lies beyond; fails on a drive.
 BOOL SetEndOfFile(HANDLE file);

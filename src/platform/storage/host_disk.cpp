@@ -91,10 +91,9 @@ std::shared_ptr<HostDisk> HostDisk::open(const std::string& path, bool writable,
         return nullptr;
     }
     const bool blockDevice = S_ISBLK(info.st_mode);
-    size_t alignment = kFileAlignment;
+    size_t alignment = kMinimumSector;
     if (blockDevice) {
         int sector = 0;
-        alignment = kMinimumSector;
         if (::ioctl(fd, BLKSSZGET, &sector) == 0 && sector > 0 &&
             static_cast<size_t>(sector) <= kMemoryAlignment * 16 && (sector & (sector - 1)) == 0) {
             alignment = std::max(alignment, static_cast<size_t>(sector));
@@ -109,9 +108,9 @@ HostDisk::HostDisk(std::string path, int fd, bool direct, bool blockDevice, size
     : path_(std::move(path)),
       enumerationName_(std::move(enumerationName)),
       blockDevice_(blockDevice),
-      alignment_(alignment),
       fd_(fd),
-      direct_(direct) {}
+      direct_(direct),
+      alignment_(alignment) {}
 
 HostDisk::~HostDisk() {
     ::close(fd_);
@@ -136,6 +135,14 @@ std::optional<uint64_t> HostDisk::size() const {
         return std::nullopt;
     }
     return static_cast<uint64_t>(info.st_size);
+}
+
+bool HostDisk::lockForProcess() {
+    std::lock_guard lock(mutex_);
+    if (!processLock_) {
+        processLock_ = lockDiskForProcess(fd_);
+    }
+    return processLock_ != nullptr;
 }
 
 uint8_t* HostDisk::bounce(size_t length) {
@@ -183,29 +190,49 @@ bool HostDisk::write(uint64_t offset, const void* buffer, size_t length) {
     return writeLocked(offset, buffer, length);
 }
 
-// Reads the aligned blocks [start, start + span) into blocks; true when at
-// least needed bytes arrived. A direct read that the file system refuses
-// switches the disk to buffered I/O and is tried again.
-bool HostDisk::readBlocks(uint64_t start, uint8_t* blocks, size_t span, uint64_t needed) {
-    ssize_t n = readFully(fd_, blocks, span, start);
-    if (n < 0 && errno == EINVAL && direct_ && fallBackToBuffered()) {
-        n = readFully(fd_, blocks, span, start);
+bool HostDisk::relaxDirectIo() {
+    if (!direct_) {
+        return false;
     }
-    return n >= 0 && static_cast<uint64_t>(n) >= needed;
+    if (!blockDevice_ && alignment_ < kFileAlignment) {
+        alignment_ = kFileAlignment;
+        return true;
+    }
+    return fallBackToBuffered();
 }
 
 bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
     auto* out = static_cast<uint8_t*>(buffer);
-    if (!direct_) {
-        ssize_t n = readFully(fd_, out, length, offset);
-        return n >= 0 && static_cast<size_t>(n) == length;
+    while (direct_) {
+        if (readDirect(offset, out, length)) {
+            return true;
+        }
+        if (errno != EINVAL || !relaxDirectIo()) {
+            return false;
+        }
     }
+    ssize_t n = readFully(fd_, out, length, offset);
+    return n >= 0 && static_cast<size_t>(n) == length;
+}
+
+// Reads the aligned blocks around [offset, offset + length); false with errno
+// set (0 for a short read) when they did not all arrive.
+bool HostDisk::readDirect(uint64_t offset, uint8_t* out, size_t length) {
     const uint64_t start = offset / alignment_ * alignment_;
     const uint64_t end = offset + length;
     const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
     const size_t span = static_cast<size_t>(alignedEnd - start);
     uint8_t* blocks = bounce(span);
-    if (blocks == nullptr || !readBlocks(start, blocks, span, end - start)) {
+    if (blocks == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    const ssize_t n = readFully(fd_, blocks, span, start);
+    if (n < 0) {
+        return false;
+    }
+    if (static_cast<uint64_t>(n) < end - start) {
+        errno = 0;
         return false;
     }
     std::memcpy(out, blocks + (offset - start), length);
@@ -214,8 +241,7 @@ bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
 
 bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
     const auto* in = static_cast<const uint8_t*>(buffer);
-    const uint64_t end = offset + length;
-    std::optional<uint64_t> fileSize;
+    uint64_t fileSize = std::numeric_limits<uint64_t>::max();
     if (!blockDevice_) {
         struct stat info {};
         if (::fstat(fd_, &info) != 0) {
@@ -223,24 +249,34 @@ bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
         }
         fileSize = static_cast<uint64_t>(info.st_size);
     }
-    if (!direct_) {
-        return writeFully(fd_, in, length, offset);
+    while (direct_) {
+        if (writeDirect(offset, in, length, fileSize)) {
+            return true;
+        }
+        if (errno != EINVAL || !relaxDirectIo()) {
+            return false;
+        }
     }
+    return writeFully(fd_, in, length, offset);
+}
+
+// Writes the aligned blocks around [offset, offset + length); false with
+// errno set when any part failed. A write that does not cover whole blocks
+// keeps the bytes around it: the first and last block are read first (zeros
+// past the end of a file, whose size is fileSize).
+bool HostDisk::writeDirect(uint64_t offset, const uint8_t* in, size_t length, uint64_t fileSize) {
     const uint64_t start = offset / alignment_ * alignment_;
+    const uint64_t end = offset + length;
     const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
     const size_t span = static_cast<size_t>(alignedEnd - start);
     uint8_t* blocks = bounce(span);
     if (blocks == nullptr) {
+        errno = ENOMEM;
         return false;
     }
-    // A write that does not cover whole blocks keeps the bytes around it:
-    // the first and last block are read first (zeros past the end of a file).
     auto keepBlock = [&](uint64_t blockStart) {
         uint8_t* block = blocks + (blockStart - start);
-        ssize_t n = readFully(fd_, block, alignment_, blockStart);
-        if (n < 0 && errno == EINVAL && direct_ && fallBackToBuffered()) {
-            return false;
-        }
+        const ssize_t n = readFully(fd_, block, alignment_, blockStart);
         if (n < 0) {
             return false;
         }
@@ -252,19 +288,16 @@ bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
     if ((headPartial && !keepBlock(start)) ||
         (tailPartial && !(headPartial && alignedEnd - alignment_ == start) &&
          !keepBlock(alignedEnd - alignment_))) {
-        return !direct_ && writeFully(fd_, in, length, offset);
+        return false;
     }
     std::memcpy(blocks + (offset - start), in, length);
     if (!writeFully(fd_, blocks, span, start)) {
-        if (errno == EINVAL && direct_ && fallBackToBuffered()) {
-            return writeFully(fd_, in, length, offset);
-        }
         return false;
     }
     // Whole blocks written past the end of an image file leave it no longer
     // than the caller's data asks for.
-    if (fileSize && alignedEnd > *fileSize && end < alignedEnd) {
-        return ::ftruncate(fd_, static_cast<off_t>(std::max(*fileSize, end))) == 0;
+    if (!blockDevice_ && alignedEnd > fileSize && end < alignedEnd) {
+        return ::ftruncate(fd_, static_cast<off_t>(std::max(fileSize, end))) == 0;
     }
     return true;
 }

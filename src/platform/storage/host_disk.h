@@ -3,8 +3,13 @@
 //
 // Transfers use O_DIRECT through sector-aligned bounce buffers, so that every
 // poll of the camera's identification sector reaches the device instead of
-// the page cache. Where the file system refuses O_DIRECT, at the open or at
-// the first transfer, the disk falls back to buffered I/O for good.
+// the page cache. Transfers cover the fewest whole sectors that hold the
+// bytes asked for: a status poll must never touch the frame data area next to
+// it, which the camera takes as a frame read. Image files start with 512-byte
+// sectors too (a file system that serves a camera, such as the emulator's,
+// takes them) and move to 4096-byte blocks where the file system refuses
+// smaller ones. Where it refuses O_DIRECT altogether, at the open or at the
+// first transfer, the disk falls back to buffered I/O for good.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "platform/storage/block_device.h"
+#include "platform/storage/process_disk_lock.h"
 
 namespace tavrin::platform {
 
@@ -35,6 +41,7 @@ class HostDisk final : public BlockDevice {
     bool write(uint64_t offset, const void* buffer, size_t length) override;
     std::string enumerationName() const override { return enumerationName_; }
     std::optional<uint64_t> size() const override;
+    bool lockForProcess() override;
 
     // True while transfers bypass the page cache.
     bool usesDirectIo() const;
@@ -49,18 +56,23 @@ class HostDisk final : public BlockDevice {
 
     bool readLocked(uint64_t offset, void* buffer, size_t length);
     bool writeLocked(uint64_t offset, const void* buffer, size_t length);
-    bool readBlocks(uint64_t start, uint8_t* blocks, size_t span, uint64_t needed);
+    bool readDirect(uint64_t offset, uint8_t* out, size_t length);
+    bool writeDirect(uint64_t offset, const uint8_t* in, size_t length, uint64_t fileSize);
+    // After a direct transfer failed with EINVAL: larger blocks or buffered
+    // I/O. False when neither is left to try.
+    bool relaxDirectIo();
     bool fallBackToBuffered();
     uint8_t* bounce(size_t length);
 
     const std::string path_;
     const std::string enumerationName_;
     const bool blockDevice_;
-    const size_t alignment_;
 
     mutable std::mutex mutex_;
     int fd_;
     bool direct_;
+    size_t alignment_;
+    std::shared_ptr<ProcessDiskLock> processLock_;
     std::unique_ptr<uint8_t, FreeDeleter> bounce_;
     size_t bounceSize_ = 0;
 };

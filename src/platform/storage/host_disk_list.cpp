@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -123,6 +124,17 @@ std::vector<HostDiskEntry> listHostDisks(const std::string& sysBlockDir,
     return disks;
 }
 
+namespace {
+
+// An extended attribute of the file at path, or empty.
+std::string fileAttribute(const std::string& path, const char* name) {
+    char value[kFieldLimit * 2];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n > 0 ? std::string(value, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
 std::string enumerationNameForPath(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
@@ -134,7 +146,14 @@ std::string enumerationNameForPath(const std::string& path) {
             return enumerationNameFromSysfs(resolved, resolved.filename().string());
         }
     }
-    return "FILE\\Disk&Ven_Host&Prod_Image_File\\" + sanitise(fs::path(path).filename().string());
+    const std::string fileName = sanitise(fs::path(path).filename().string());
+    const std::string vendor = sanitise(fileAttribute(path, kDiskVendorAttribute));
+    const std::string model = sanitise(fileAttribute(path, kDiskModelAttribute));
+    if (!vendor.empty() && !model.empty()) {
+        return "FILE\\Disk&Ven_" + vendor + "&Prod_" + model + "&Rev_" +
+               sanitise(fileAttribute(path, kDiskRevisionAttribute)) + "\\" + fileName;
+    }
+    return "FILE\\Disk&Ven_Host&Prod_Image_File\\" + fileName;
 }
 
 }  // namespace tavrin::platform

@@ -25,8 +25,21 @@ std::vector<HostDiskEntry> listHostDisks(const std::string& sysBlockDir = "/sys/
 // USBSTOR for a disk behind USB and SCSI otherwise, spaces turned into '_'.
 std::string hostDiskEnumerationName(const std::string& sysBlockDir, const std::string& name);
 
+// A file that stands in for a disk may describe the disk as the kernel
+// describes a real one, in extended attributes of the file: vendor, model
+// and revision. The camera emulator's file carries them ("KORVEL",
+// "USB3.0 730QV", "1.00"); so can an image file (setfattr -n
+// user.tavrin.vendor -v KORVEL FILE). They only name the disk in the disk
+// enumeration: a camera is still taken only where its identification sector
+// answers, and block devices are always named by the kernel alone.
+inline constexpr const char* kDiskVendorAttribute = "user.tavrin.vendor";
+inline constexpr const char* kDiskModelAttribute = "user.tavrin.model";
+inline constexpr const char* kDiskRevisionAttribute = "user.tavrin.revision";
+
 // The enumeration text for a path named in TAVRIN_DRIVES: the block device's
-// own text when path is one, else "FILE\Disk&Ven_Host&Prod_Image_File\<file name>".
+// own text when path is one; for a file with a vendor and a model attribute
+// "FILE\Disk&Ven_<vendor>&Prod_<model>&Rev_<revision>\<file name>", else
+// "FILE\Disk&Ven_Host&Prod_Image_File\<file name>".
 std::string enumerationNameForPath(const std::string& path);
 
 }  // namespace tavrin::platform

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +100,40 @@ TEST(AttachedDrives, EnumerationListsPresentDrivesInNumberOrder) {
     detachDrive(2);
     detachDrive(4);
     EXPECT_TRUE(driveEnumerationNames().empty());
+}
+
+// A file may describe the disk it stands for in extended attributes; only
+// vendor and model together make a description.
+TEST(FileDescription, NamesTheDiskOnlyWithVendorAndModel) {
+    struct Case {
+        const char* vendor;
+        const char* model;
+        const char* revision;
+        const char* name;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "FILE\\Disk&Ven_Host&Prod_Image_File\\disk"},
+        {"KORVEL", "USB3.0 730QV", "1.00",
+         "FILE\\Disk&Ven_KORVEL&Prod_USB3.0_730QV&Rev_1.00\\disk"},
+        {"KORVEL", "USB3.0 730QV", nullptr, "FILE\\Disk&Ven_KORVEL&Prod_USB3.0_730QV&Rev_\\disk"},
+        {"KORVEL", nullptr, "1.00", "FILE\\Disk&Ven_Host&Prod_Image_File\\disk"},
+        {"A&B\\C", " M ", nullptr, "FILE\\Disk&Ven_A_B_C&Prod_M&Rev_\\disk"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file("disk");
+        testing::writeWholeFile(file, "x");
+        const std::pair<const char*, const char*> attributes[] = {
+            {kDiskVendorAttribute, c.vendor},
+            {kDiskModelAttribute, c.model},
+            {kDiskRevisionAttribute, c.revision}};
+        for (const auto& [name, value] : attributes) {
+            if (value != nullptr && ::setxattr(file.c_str(), name, value, std::strlen(value), 0)) {
+                GTEST_SKIP() << "this file system keeps no user attributes";
+            }
+        }
+        EXPECT_EQ(enumerationNameForPath(file), c.name);
+    }
 }
 
 TEST_F(EnvironmentDrives, MappedFilesOpenAsDrives) {
