@@ -33,5 +33,6 @@ int runStream(const Invocation& invocation);
 int runSnap(const Invocation& invocation);
 int runRecord(const Invocation& invocation);
 int runDemo(const Invocation& invocation);
+int runDoctor(const Invocation& invocation);
 
 }  // namespace tavrin::cli

@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"snap", "-o FILE [--format F] [--mode BITS]: takes one frame and saves it", runSnap},
     {"record", "-o FILE.avi --ms N [--mode BITS]: records a timed AVI file", runRecord},
     {"demo", "[--out DIR]: shows the SDK at work on the simulated camera", runDemo},
+    {"doctor", "[--json]: checks this machine for the camera and says what to fix", runDoctor},
 };
 
 void printUsage(std::FILE* out) {
