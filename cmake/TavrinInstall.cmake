@@ -82,3 +82,4 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/tavrinsdk.pc.in ${CMAKE_BINARY_DIR}
                @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tavrinsdk.pc DESTINATION ${TAVRIN_PKGCONFIG_INSTALL_DIR}
         COMPONENT development)
+include(cmake/TavrinPackages.cmake)
