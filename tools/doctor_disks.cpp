@@ -224,7 +224,11 @@ void checkDisks(const DoctorHost& host, DoctorReport& report) {
     const std::vector<DiskEntry> disks = listDisks(host);
     int cameras = 0;
     for (const DiskEntry& disk : disks) {
-        const std::string identity = disk.vendor + " " + disk.model + " " + disk.revision;
+        std::string identity;
+        for (const std::string* part : {&disk.vendor, &disk.model, &disk.revision}) {
+            identity += part->empty() ? "" : (identity.empty() ? "" : " ") + *part;
+        }
+        identity = identity.empty() ? "(no vendor or model)" : identity;
         report.add({"disks", disk.devicePath, disk.camera ? Verdict::Fine : Verdict::Note,
                     (disk.camera ? "the camera: " : "not a camera: ") + identity, ""});
         if (disk.camera) {
@@ -235,7 +239,7 @@ void checkDisks(const DoctorHost& host, DoctorReport& report) {
     if (cameras == 0) {
         report.add(
             {"disks", "camera", Verdict::Warning,
-             "no disk looks like the camera (" + std::to_string(disks.size()) + " disks seen)",
+             "no disk looks like the camera (disks seen: " + std::to_string(disks.size()) + ")",
              "plug the camera into a USB 3.0 port; to try the SDK without it, add --sim"});
     }
     const bool rule = udevRuleInstalled(host);

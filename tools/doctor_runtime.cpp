@@ -68,19 +68,21 @@ bool connects(const std::string& socketPath) {
     return connected;
 }
 
-bool japaneseFontIn(const std::string& folder) {
+// The file name of a Japanese font under folder; empty when there is none.
+std::string japaneseFontIn(const std::string& folder) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(),
+        const std::string name = it->path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return std::tolower(c); });
         for (const char* font : kJapaneseFontNames) {
-            if (name.find(font) != std::string::npos) {
-                return true;
+            if (lower.find(font) != std::string::npos) {
+                return name;
             }
         }
     }
-    return false;
+    return {};
 }
 
 void checkFont(const DoctorHost& host, DoctorReport& report) {
@@ -90,10 +92,14 @@ void checkFont(const DoctorHost& host, DoctorReport& report) {
         folders.push_back(std::string(home) + "/.local/share/fonts");
         folders.push_back(std::string(home) + "/.fonts");
     }
-    const bool found = std::any_of(folders.begin(), folders.end(), japaneseFontIn);
-    report.add({"display", "Japanese font", found ? Verdict::Fine : Verdict::Warning,
-                found ? "installed" : "none found: Japanese dialogs (--lang ja) show no text",
-                found ? "" : kFontFix});
+    std::string found;
+    for (size_t i = 0; i < folders.size() && found.empty(); ++i) {
+        found = japaneseFontIn(folders[i]);
+    }
+    report.add({"display", "Japanese font", found.empty() ? Verdict::Warning : Verdict::Fine,
+                found.empty() ? "none found: Japanese dialogs (--lang ja) show no text"
+                              : "installed (" + found + ")",
+                found.empty() ? kFontFix : ""});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -367,6 +370,71 @@ TEST(DoctorDisplay, FindsTheSocketOfALocalDisplayName) {
     for (const auto& [display, socket] : cases) {
         EXPECT_EQ(xSocketPath(display), socket) << display;
     }
+}
+
+// A listening socket at path, closed with the object.
+class ListeningSocket {
+  public:
+    explicit ListeningSocket(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd_, 1), 0);
+    }
+    ~ListeningSocket() { ::close(fd_); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// DISPLAY for the life of the object.
+class DisplayVariable {
+  public:
+    explicit DisplayVariable(const char* value) {
+        if (const char* old = std::getenv("DISPLAY")) {
+            old_ = old;
+        }
+        ::setenv("DISPLAY", value, 1);
+    }
+    ~DisplayVariable() {
+        if (old_) {
+            ::setenv("DISPLAY", old_->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+    DisplayVariable(const DisplayVariable&) = delete;
+    DisplayVariable& operator=(const DisplayVariable&) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST(DoctorDisplay, ChecksTheXServerAndAJapaneseFont) {
+    FakeRoot root;
+    const ListeningSocket server(root.path() / "tmp/.X11-unix/X4093");
+    {
+        const DisplayVariable display(":4093");
+        DoctorReport report;
+        checkDisplay(root.host(), report);
+        findingFor(report, "DISPLAY", ":4093: the X server answers");
+        if (const Finding* f = findingFor(report, "Japanese font", "none found")) {
+            EXPECT_EQ(f->fix, "sudo apt-get install fonts-noto-cjk");
+        }
+    }
+    writeFile(root.path() / "usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "");
+    const DisplayVariable display(":4094");
+    DoctorReport report;
+    checkDisplay(root.host(), report);
+    if (const Finding* f = findingFor(report, "DISPLAY", "no X server answers")) {
+        EXPECT_FALSE(f->fix.empty());
+    }
+    findingFor(report, "Japanese font", "installed (NotoSansCJK-Regular.ttc)");
 }
 
 TEST(DoctorReportText, EscapesForJson) {
