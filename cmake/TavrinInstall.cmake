@@ -12,8 +12,9 @@
 #
 # An installed tree works wherever it is put: the programs and the plugin
 # find the library through a RUNPATH relative to their own folder ($ORIGIN),
-# the library finds the display module beside itself, and the CMake package
-# and pkg-config file compute the prefix from where they lie.
+# the library finds the display module beside itself, the CMake package
+# computes the prefix from where it lies and the pkg-config file names the
+# prefix installed into.
 include(CMakePackageConfigHelpers)
 
 set(TAVRIN_PYTHON_INSTALL_DIR "lib/python3/dist-packages" CACHE STRING
@@ -74,12 +75,17 @@ install(FILES ${CMAKE_BINARY_DIR}/TavrinSdkConfig.cmake
               ${CMAKE_BINARY_DIR}/TavrinSdkConfigVersion.cmake
         DESTINATION ${TAVRIN_CMAKE_INSTALL_DIR} COMPONENT development)
 
-# pkg-config file, its prefix found from its own folder.
-file(RELATIVE_PATH tavrin_pc_to_prefix ${CMAKE_INSTALL_PREFIX}/${TAVRIN_PKGCONFIG_INSTALL_DIR}
-     ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" tavrin_pc_to_prefix "${tavrin_pc_to_prefix}")
-configure_file(${CMAKE_SOURCE_DIR}/packaging/tavrinsdk.pc.in ${CMAKE_BINARY_DIR}/tavrinsdk.pc
+# pkg-config file, written at install time with the prefix installed into
+# (/usr in the Debian packages, as Debian's own .pc files have it).
+set(TAVRIN_PC_PREFIX "@TAVRIN_PC_PREFIX@")  # kept for the install step
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tavrinsdk.pc.in ${CMAKE_BINARY_DIR}/tavrinsdk.pc.in
                @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/tavrinsdk.pc DESTINATION ${TAVRIN_PKGCONFIG_INSTALL_DIR}
-        COMPONENT development)
+install(CODE "
+    set(TAVRIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${CMAKE_BINARY_DIR}/tavrinsdk.pc.in\"
+                   \"${CMAKE_BINARY_DIR}/pc-install/tavrinsdk.pc\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TAVRIN_PKGCONFIG_INSTALL_DIR}\"
+         TYPE FILE FILES \"${CMAKE_BINARY_DIR}/pc-install/tavrinsdk.pc\")"
+    COMPONENT development)
+
 include(cmake/TavrinPackages.cmake)
