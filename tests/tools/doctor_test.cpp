@@ -3,6 +3,7 @@
 // the camera (the library, the udev rule, the doctor) agree.
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -486,6 +487,42 @@ TEST(DoctorProgram, ReportsEveryFindingWithItsFixAndExitsNonZero) {
         "for f in r[\"findings\"])' " +
         json.string();
     EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+// The camera disk's node shut to the user who runs the doctor: as root, a
+// node of root:disk with mode 0660 and the doctor run as nobody; otherwise
+// the user's own node with no permissions at all.
+TEST(DoctorProgram, ExplainsACameraDiskTheUserCannotOpen) {
+    FakeRoot root;
+    root.addDisk("sdb", "KORVEL", "USB3.0 730QV");
+    const fs::path node = root.path() / "dev/sdb";
+    std::string runner;
+    if (geteuid() == 0) {
+        const group* disk = getgrnam("disk");
+        ASSERT_NE(disk, nullptr);
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        ASSERT_EQ(::chown(node.c_str(), 0, disk->gr_gid), 0);
+        ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    } else {
+        ASSERT_EQ(::chmod(node.c_str(), 0), 0);
+    }
+    const std::string environment = "TAVRIN_DOCTOR_ROOT=" + root.path().string() +
+                                    " TAVRIN_REGISTRY=" + (root.path() / "user.reg").string() +
+                                    " DISPLAY= ";
+    int status = 0;
+    const std::string text = runProgram(environment + runner + TAVRIN_PROGRAM " doctor", status);
+    EXPECT_EQ(status, 1) << text;
+    for (const char* part : {"/dev/sdb: is ", "cannot open it read-write",
+                             "the udev rule 70-tavrin-730qv.rules is not installed",
+                             "fix: install the package tavrin-tools"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+    }
+    if (geteuid() == 0) {
+        EXPECT_NE(text.find("-rw-rw---- root:disk: nobody cannot"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
