@@ -509,17 +509,27 @@ TEST(DoctorProgram, ExplainsACameraDiskTheUserCannotOpen) {
     } else {
         ASSERT_EQ(::chmod(node.c_str(), 0), 0);
     }
+    // The program and its library copied into the tree, where nobody reaches them.
+    const fs::path program = root.path() / "bin/tavrin";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(TAVRIN_PROGRAM, program);
+    fs::copy_file(TAVRIN_LIBRARY_FILE, program.parent_path() / "libTavrinSdk_USB3_730QV.so.1");
     const std::string environment = "TAVRIN_DOCTOR_ROOT=" + root.path().string() +
                                     " TAVRIN_REGISTRY=" + (root.path() / "user.reg").string() +
-                                    " DISPLAY= ";
+                                    " DISPLAY= LD_LIBRARY_PATH=" + program.parent_path().string() +
+                                    " ";
     int status = 0;
-    const std::string text = runProgram(environment + runner + TAVRIN_PROGRAM " doctor", status);
+    const std::string text =
+        runProgram(environment + runner + program.string() + " doctor", status);
     EXPECT_EQ(status, 1) << text;
     for (const char* part : {"/dev/sdb: is ", "cannot open it read-write",
                              "the udev rule 70-tavrin-730qv.rules is not installed",
                              "fix: install the package tavrin-tools"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
     }
+    EXPECT_NE(text.find("SDK library: " + (program.parent_path() / "libTavrinSdk").string()),
+              std::string::npos)
+        << text;
     if (geteuid() == 0) {
         EXPECT_NE(text.find("-rw-rw---- root:disk: nobody cannot"), std::string::npos) << text;
     }
