@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "doctor_host.h"
@@ -16,9 +18,95 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A value line: "name" or @, then a string, a dword, a hex list or a removal.
-const std::regex kValueLine(
-    R"re(^(@|"([^"\\]|\\.)*")=("([^"\\]|\\.)*"|dword:[0-9a-fA-F]{1,8}|hex(\([0-9a-fA-F]+\))?:([0-9a-fA-F]{2}(,[0-9a-fA-F]{2})*)?|-)$)re");
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A quoted text at the start of text, with \\ and \" escapes; its length,
+// or 0 when text does not start with one.
+size_t quotedLength(std::string_view text) {
+    if (text.empty() || text.front() != '"') {
+        return 0;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            return i + 1;
+        }
+        if (text[i] == '\\') {
+            if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '"')) {
+                return 0;
+            }
+            ++i;
+        }
+    }
+    return 0;
+}
+
+// Bytes of one or two hex digits separated by commas, a trailing comma
+// allowed; or nothing.
+bool hexListParses(std::string_view list) {
+    list = trimmed(list);
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string_view item = trimmed(list.substr(0, comma));
+        if (item.empty() || item.size() > 2 || !std::all_of(item.begin(), item.end(), isHex)) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        list = trimmed(list.substr(comma + 1));
+    }
+    return true;
+}
+
+bool hexDigitsParse(std::string_view digits, size_t most) {
+    return !digits.empty() && digits.size() <= most &&
+           std::all_of(digits.begin(), digits.end(), isHex);
+}
+
+// The value of a value line: a text, a dword, a hex list or a removal.
+bool valueParses(std::string_view value) {
+    if (value == "-") {
+        return true;
+    }
+    if (!value.empty() && value.front() == '"') {
+        const size_t length = quotedLength(value);
+        return length != 0 && trimmed(value.substr(length)).empty();
+    }
+    if (value.substr(0, 6) == "dword:") {
+        return hexDigitsParse(value.substr(6), 8);
+    }
+    if (value.substr(0, 4) == "hex:") {
+        return hexListParses(value.substr(4));
+    }
+    if (value.substr(0, 4) == "hex(") {
+        const size_t close = value.find("):");
+        return close != std::string_view::npos && hexDigitsParse(value.substr(4, close - 4), 8) &&
+               hexListParses(value.substr(close + 2));
+    }
+    return false;
+}
+
+// A value line: "name" or @, '=', then the value.
+bool valueLineParses(std::string_view line) {
+    const size_t name = line.substr(0, 1) == "@" ? 1 : quotedLength(line);
+    if (name == 0) {
+        return false;
+    }
+    const std::string_view rest = trimmed(line.substr(name));
+    return !rest.empty() && rest.front() == '=' && valueParses(trimmed(rest.substr(1)));
+}
 
 bool keyLineParses(const std::string& line) {
     if (line.size() < 2 || line.back() != ']') {
@@ -116,7 +204,7 @@ bool settingsTextParses(const std::string& raw) {
             inKey = line[1] != '-';
         } else if (line.back() == '\\' && line.find("=hex") != std::string::npos) {
             pending = line.substr(0, line.size() - 1);
-        } else if (!inKey || !std::regex_match(line, kValueLine)) {
+        } else if (!inKey || !valueLineParses(line)) {
             return false;
         }
     }

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,14 +124,23 @@ struct RuleMatch {
 
 std::vector<RuleMatch> ruleAttributeMatches() {
     std::ifstream in(kSourceRoot / "packaging" / kUdevRuleName);
-    const std::regex match(R"re(ATTRS\{(\w+)\}(==|!=)"([^"]*)")re");
     std::vector<RuleMatch> found;
     for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line.front() == '#' || line.find("ATTRS{") == std::string::npos) {
+        if (line.empty() || line.front() == '#') {
             continue;
         }
-        for (std::sregex_iterator it(line.begin(), line.end(), match), end; it != end; ++it) {
-            found.push_back({(*it)[1], (*it)[2] == "==", (*it)[3]});
+        // ATTRS{name}=="pattern" or ATTRS{name}!="pattern"
+        for (size_t at = line.find("ATTRS{"); at != std::string::npos;
+             at = line.find("ATTRS{", at + 1)) {
+            const size_t close = line.find('}', at);
+            const size_t quote = line.find('"', close);
+            const size_t end = line.find('"', quote + 1);
+            if (close == std::string::npos || quote != close + 3 || end == std::string::npos) {
+                ADD_FAILURE() << "unexpected rule text: " << line.substr(at);
+                return found;
+            }
+            found.push_back({line.substr(at + 6, close - at - 6), line[close + 1] == '=',
+                             line.substr(quote + 1, end - quote - 1)});
         }
     }
     return found;
@@ -325,6 +333,16 @@ TEST(DoctorSettings, ParsesWhatTheLibraryParses) {
         header + "[HKEY_LOCAL_MACHINE\\Software]\r\n",
         header + key + "\"Exposure\"=dword:zz\r\n",
         header + key + "Exposure=1\r\n",
+        header + key + "\"Multi\"=hex(7):41,00,00\r\n\"Empty\"=hex:\r\n",
+        header + key + "\"Blob\"=hex:01,\r\n",
+        header + key + "\"Blob\"=hex(:01\r\n",
+        header + key + "\"Blob\"=hex:01,,02\r\n",
+        header + key + "\"Name\" = \"a\\x\"\r\n",
+        header + key + "\"Name\" = \"text\" \r\n",
+        header + key + "\"Blob\"=hex:1,02\r\n",
+        header + key + "\"Exposure\"=dword:123456789\r\n",
+        header + key + "\"Open=dword:00000001\r\n",
+        header + key + "@=\r\n",
         header + key + "\"Exposure\"=dword:00000064\r\n" + std::string("\0\0", 2),
         header + key.substr(0, key.size() - 3) + "\r\n",
     };
