@@ -2,7 +2,7 @@
    the error codes it queued, then releases the camera. */
 #include <stdio.h>
 
-#include "TavrinSdk.h"
+#include <tavrin/TavrinSdk.h>
 
 static LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TAVRIN_MSG_ERROR) {

@@ -19,7 +19,7 @@
 #include <time.h>
 #include <xcb/xcb.h>
 
-#include "TavrinSdk.h"
+#include <tavrin/TavrinSdk.h>
 
 enum { kWidth = 700, kHeight = 540, kPreviewX = 22, kPreviewY = 23 };
 static const uint32_t kBackground = 0x303030;

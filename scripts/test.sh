@@ -36,3 +36,13 @@ if [ "$sanitize" = "thread" ] && command -v setarch >/dev/null; then
 fi
 cd "$build"
 $runner ctest --output-on-failure -j "$jobs"
+
+# The Debian packages of the optimised build: made, checked with lintian,
+# installed, used and removed again. Installing needs root.
+if [ -z "$sanitize" ]; then
+    if [ "$(id -u)" = 0 ]; then
+        "$root/tests/check_debian_packages.sh" "$build" "$root"
+    else
+        echo "Debian packages not checked: installing them needs root"
+    fi
+fi

@@ -34,5 +34,6 @@ int runSnap(const Invocation& invocation);
 int runRecord(const Invocation& invocation);
 int runDemo(const Invocation& invocation);
 int runView(const Invocation& invocation);
+int runDoctor(const Invocation& invocation);
 
 }  // namespace tavrin::cli

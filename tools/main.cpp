@@ -28,6 +28,7 @@ constexpr Command kCommands[] = {
      "[--lang en|ja] [--format F] [--out DIR] [--mode BITS]: the live viewer: preview, snapshots, "
      "recordings and the settings dialogs (Space, S, R, F, I, A; Ctrl+Q quits)",
      runView},
+    {"doctor", "[--json]: checks this machine for the camera and says what to fix", runDoctor},
 };
 
 void printUsage(std::FILE* out) {

@@ -58,4 +58,4 @@ def camera():
 
 @pytest.fixture
 def header_dir() -> Path:
-    return ROOT / "include"
+    return ROOT / "include" / "tavrin"

@@ -46,8 +46,8 @@ class ViewerProcess {
         environment.push_back("TAVRIN_REGISTRY=" + (folder / "user.reg").string());
         environment.push_back("TAVRIN_DRIVES=");
         environment.push_back("TAVRIN_SIM_SCENE=moving");
-        std::vector<std::string> args = {TAVRIN_TOOL_PATH, "--sim",        "view", "--lang", "en",
-                                         "--out",          folder.string()};
+        std::vector<std::string> args = {TAVRIN_PROGRAM, "--sim", "view",         "--lang",
+                                         "en",           "--out", folder.string()};
         std::vector<char*> argv;
         std::vector<char*> envp;
         for (std::string& arg : args) {
@@ -63,8 +63,7 @@ class ViewerProcess {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "out.log").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&pid_, TAVRIN_TOOL_PATH, &actions, nullptr, argv.data(), envp.data()) !=
-            0) {
+        if (posix_spawn(&pid_, TAVRIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
