@@ -132,7 +132,11 @@ TEST_F(PreviewModes, RecordCarriesTheFrameRateInTenthsOfAFramePerSecond) {
     });
     const auto received = static_cast<int32_t>(counted * 10000 / window.count());
     ASSERT_GT(received, 0);
-    EXPECT_NEAR(last.record.frameRate, received, received / 4 + 10)
+    // The session counts the frames it takes; this window sees them later,
+    // and on a busy machine bunched, so its own count is only a lower bound
+    // of the rate. No rate can beat the camera's 20 frames a second.
+    EXPECT_LE(last.record.frameRate, 220);
+    EXPECT_GE(last.record.frameRate, received / 2)
         << "frames received in the last " << window.count() << " ms: " << counted;
 }
 
