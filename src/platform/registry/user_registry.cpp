@@ -171,12 +171,9 @@ UserRegistry::FileState UserRegistry::readFile(RegKey& keys, FileStamp& stamp) c
     if (text.empty()) {
         return FileState::Good;  // an empty file holds no keys
     }
-    auto parsed = parseRegText(text, kRootName);
-    if (!parsed) {
-        return FileState::Corrupt;
-    }
-    keys = std::move(*parsed);
-    return FileState::Good;
+    RegText parsed = readRegText(text, kRootName);
+    keys = std::move(parsed.keys);
+    return parsed.damaged ? FileState::Corrupt : FileState::Good;
 }
 
 void UserRegistry::merge(const RegKey& changes, RegKey& keys) {
