@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the SDK and runs every test.
-#   scripts/test.sh                      optimised build
+#   scripts/test.sh                      optimised build, then every fuzzer
+#                                        for a minute (TAVRIN_FUZZ_SECONDS)
 #   scripts/test.sh --sanitize address   AddressSanitizer + UndefinedBehaviorSanitizer
 #   scripts/test.sh --sanitize thread    ThreadSanitizer
 set -eu
@@ -36,3 +37,6 @@ if [ "$sanitize" = "thread" ] && command -v setarch >/dev/null; then
 fi
 cd "$build"
 $runner ctest --output-on-failure -j "$jobs"
+if [ -z "$sanitize" ]; then
+    "$root/scripts/fuzz.sh" "${TAVRIN_FUZZ_SECONDS:-60}"
+fi

@@ -68,6 +68,10 @@ void jpegErrorExit(j_common_ptr info) {
     std::longjmp(manager->jump, 1);
 }
 
+// Warnings about damaged data would go to stderr; the library never prints,
+// and the picture decodes as well as it can.
+void jpegStaySilent(j_common_ptr /*info*/) {}
+
 // Decodes into rgb (resized here). Only plain data lives in this frame, so
 // the jump back from an error skips no destructor.
 bool decodeJpeg(FILE* file, std::vector<uint8_t>& rgb, int& width, int& height,
@@ -76,6 +80,7 @@ bool decodeJpeg(FILE* file, std::vector<uint8_t>& rgb, int& width, int& height,
     JpegErrorManager manager;
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = jpegErrorExit;
+    manager.base.output_message = jpegStaySilent;
     manager.message[0] = '\0';
     if (setjmp(manager.jump) != 0) {
         jpeg_destroy_decompress(&info);
