@@ -29,6 +29,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The fuzzers never read the user's settings, the machine's disks or display.
 unset TAVRIN_SIM_CAMERAS TAVRIN_DRIVES TAVRIN_SIM_SCENE DISPLAY || true
+# The exports fuzzer saves settings, stills and recordings for every input:
+# in memory where the machine has a tmpfs, so that their flushes cost nothing.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 mkdir -p "$build/artifacts"
 for fuzzer in $fuzzers; do
     name=${fuzzer%_fuzzer}
