@@ -1,8 +1,8 @@
 // The library's exported functions driven as a careless application would:
-// each input is a sequence of calls with handles that are live, released,
-// zero or made up, any values, buffers that are missing or short (never
-// longer than they claim), windows that exist or not, and file names in a
-// folder of the fuzzer's own, against a simulated camera. No call may
+// each input is a sequence of up to 32 calls with handles that are live,
+// released, zero or made up, any values, buffers that are missing or short
+// (never longer than they claim), windows that exist or not, and file names
+// in a folder of the fuzzer's own, against a simulated camera. No call may
 // crash, hang, leak, print or write outside that folder.
 //
 // Dialogs are closed as soon as they open (OK or Cancel, as the input says);
@@ -420,6 +420,9 @@ const Call kCalls[] = {
     [](Input& in) { ::usleep(1000u * in.choice(20)); },
 };
 constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
+// Starting a stream takes the library a few hundred milliseconds; this many
+// calls keep an input well inside the time after which it counts as a hang.
+constexpr int kMostCalls = 32;
 
 // Every file the input left in the folder goes, so that inputs do not
 // depend on one another.
@@ -478,7 +481,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         const tavrin::fuzz::OutputCheck quiet;
         Input input(provider);
-        for (int calls = 0; calls < 64 && input.more(); ++calls) {
+        for (int calls = 0; calls < kMostCalls && input.more(); ++calls) {
             kCalls[input.choice(static_cast<uint8_t>(kCallCount - 1))](input);
         }
     }

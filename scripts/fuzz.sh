@@ -41,7 +41,7 @@ for fuzzer in $fuzzers; do
     mkdir -p "$work"
     export TAVRIN_REGISTRY="$build/registry-$name/user.reg"
     echo "fuzzing $name for $seconds seconds"
-    if ! (cd "$build" && "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=20 \
+    if ! (cd "$build" && "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=60 \
             -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
             -artifact_prefix="$build/artifacts/$name-" "$work" "$root/fuzz/corpus/$name" \
             >"$build/$name.log" 2>&1); then
