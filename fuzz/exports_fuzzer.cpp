@@ -424,6 +424,19 @@ constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 // calls keep an input well inside the time after which it counts as a hang.
 constexpr int kMostCalls = 32;
 
+// Nothing but the two folders beside each other: a file anywhere else in
+// the fuzzer's own folder was written outside the folder the calls named.
+void checkNothingOutside() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(world().folder.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "files" && name != "settings") {
+            std::fprintf(stderr, "written outside the folder: %s\n", entry.path().c_str());
+            std::abort();
+        }
+    }
+}
+
 // Every file the input left in the folder goes, so that inputs do not
 // depend on one another.
 void emptyFolder() {
@@ -485,6 +498,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kCalls[input.choice(static_cast<uint8_t>(kCallCount - 1))](input);
         }
     }
+    checkNothingOutside();
     emptyFolder();
     return 0;
 }
