@@ -205,6 +205,7 @@ using Call = void (*)(Input&);
 #define SET_GET(name) WITH_VALUE(Tavrin_Set##name), WITH_FLAG(Tavrin_Get##name)
 #define FIXED(f) [](Input& in) { f(in.camera(), in.value(), in.value()); }
 
+// The committed seeds name calls by their place here: new calls go last.
 const Call kCalls[] = {
     [](Input&) { Tavrin_GetDllVersion(); },
     [](Input& in) {
