@@ -11,7 +11,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
-shift || true
+if [ $# -gt 0 ]; then
+    shift
+fi
 "$root/scripts/setup.sh"
 
 build="$root/build/fuzz"
@@ -20,7 +22,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF >/dev/null
 fuzzers="$*"
 if [ -z "$fuzzers" ]; then
-    fuzzers=$(cd "$root/fuzz" && ls ./*_fuzzer.cpp | sed 's|^\./||; s|\.cpp$||')
+    for source in "$root"/fuzz/*_fuzzer.cpp; do
+        fuzzers="$fuzzers $(basename "$source" .cpp)"
+    done
 fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $fuzzers
