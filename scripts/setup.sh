@@ -12,6 +12,8 @@ set -eu
 # which serves the camera's disk as a file; fuse3 brings fusermount3, which
 # mounts it for a user other than root.
 # dpkg-dev (dpkg-shlibdeps), file and lintian make and check the Debian packages.
+# clang with its runtime libraries (libFuzzer and the sanitizers) builds the
+# fuzzers of scripts/fuzz.sh.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
           python3-numpy python3-pytest python3-setuptools python3-pip
@@ -20,7 +22,8 @@ packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchm
           gstreamer1.0-plugins-ugly gstreamer1.0-x
           libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xtest0-dev
           libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils xdotool netpbm
-          libfuse3-dev fuse3 dpkg-dev file lintian $*"
+          libfuse3-dev fuse3 dpkg-dev file lintian
+          clang libclang-rt-14-dev $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

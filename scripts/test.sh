@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the SDK and runs every test.
-#   scripts/test.sh                      optimised build
+#   scripts/test.sh                      optimised build, then every fuzzer
+#                                        for a minute (TAVRIN_FUZZ_SECONDS)
 #   scripts/test.sh --sanitize address   AddressSanitizer + UndefinedBehaviorSanitizer
 #   scripts/test.sh --sanitize thread    ThreadSanitizer
 set -eu
@@ -45,4 +46,6 @@ if [ -z "$sanitize" ]; then
     else
         echo "Debian packages not checked: installing them needs root"
     fi
+    # Each fuzzer for a bounded time from its corpus.
+    "$root/scripts/fuzz.sh" "${TAVRIN_FUZZ_SECONDS:-60}"
 fi

@@ -9,6 +9,7 @@
 
 #include "imaging/cpu_features.h"
 #include "imaging/pixel_access.h"
+#include "imaging/vector_shuffle.h"
 
 namespace tavrin::imaging {
 
@@ -479,8 +480,8 @@ TAVRIN_KERNEL void interpolateVector(const uint8_t* samples, Sums& h, Sums& h3, 
     loadOrder(greenOrder, kOrders.greens);
     Bytes window;
     loadLanes<kBytes>(window, samples, 16 / sizeof(Sum) * sizeof(Sample));
-    const Bytes pairBytes = __builtin_shuffle(window, pairOrder);
-    const Bytes greenBytes = __builtin_shuffle(window, greenOrder);
+    const Bytes pairBytes = TAVRIN_SHUFFLE(window, pairOrder);
+    const Bytes greenBytes = TAVRIN_SHUFFLE(window, greenOrder);
     Sums pairs;
     std::memcpy(&pairs, &pairBytes, kBytes);
     std::memcpy(&greens, &greenBytes, kBytes);
@@ -530,8 +531,8 @@ TAVRIN_KERNEL void emitVector(const Sums& blueSum, const Sums& redSum, const Sum
     Sums secondHalf;
     loadOrder(firstHalf, kFirstHalf.entries);
     loadOrder(secondHalf, kSecondHalf.entries);
-    const Sums first = __builtin_shuffle(blueGreen, red, firstHalf);
-    const Sums second = __builtin_shuffle(blueGreen, red, secondHalf);
+    const Sums first = TAVRIN_SHUFFLE(blueGreen, red, firstHalf);
+    const Sums second = TAVRIN_SHUFFLE(blueGreen, red, secondHalf);
     Bytes firstBytes;
     Bytes secondBytes;
     std::memcpy(&firstBytes, &first, kBytes);
@@ -543,8 +544,8 @@ TAVRIN_KERNEL void emitVector(const Sums& blueSum, const Sums& redSum, const Sum
         });
         Bytes pack;
         loadOrder(pack, kPack.entries);
-        firstBytes = __builtin_shuffle(firstBytes, pack);
-        secondBytes = __builtin_shuffle(secondBytes, pack);
+        firstBytes = TAVRIN_SHUFFLE(firstBytes, pack);
+        secondBytes = TAVRIN_SHUFFLE(secondBytes, pack);
         const auto* firstLanes = reinterpret_cast<const uint8_t*>(&firstBytes);
         const auto* secondLanes = reinterpret_cast<const uint8_t*>(&secondBytes);
         for (int lane = 0; lane < kLanes; ++lane) {
@@ -731,7 +732,7 @@ TAVRIN_KERNEL void emitRow(const Job& job, int32_t r, const RowSources<Depth>& s
     const bool four = job.dstBytesPerPixel == 4 * sizeof(typename Depth::Sample);
     const int choice = (four ? 8 : 0) | (job.blueRow(r) ? 4 : 0) |
                        (belowSamples != nullptr ? 2 : 0) | (job.colourEven(r) ? 1 : 0);
-    const auto vectors = [&] TAVRIN_LAMBDA {
+    const auto vectors = [&]() TAVRIN_LAMBDA {
         switch (choice) {
             case 0:
                 return emit.template operator()<false, false, false, 0>();

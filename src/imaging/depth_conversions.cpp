@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/pixel_access.h"
+#include "imaging/vector_shuffle.h"
 
 namespace tavrin::imaging {
 
@@ -65,7 +66,7 @@ void swap24Row(uint8_t* out, const uint8_t* in, int32_t width) {
     for (; i + 6 <= width; i += 4) {  // 16 bytes from pixel i stay inside the row
         Bytes pixels;
         std::memcpy(&pixels, in + 3 * i, sizeof pixels);
-        pixels = __builtin_shuffle(pixels, order);
+        pixels = TAVRIN_SHUFFLE(pixels, order);
         std::memcpy(out + 3 * i, &pixels, sizeof pixels);
     }
     for (; i < width; ++i) {
@@ -138,11 +139,12 @@ int convertRows(uint8_t* dst, const uint8_t* src, const PixelRect& srcRect, int3
     int result = 0;
     // The first source whose depth matches runs; its row function is a
     // constant here, so the walk over the rows is compiled with it inlined.
-    ((srcBytesPerPixel == Sources::kBytesPerPixel &&
-      (result = detail::forEachRow(dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel,
-                                   dstStride, srcStride, Order, Sources::kRow),
-       true)) ||
-     ...);
+    static_cast<void>(
+        ((srcBytesPerPixel == Sources::kBytesPerPixel &&
+          (result = detail::forEachRow(dst, src, srcRect, x, y, dstBytesPerPixel, srcBytesPerPixel,
+                                       dstStride, srcStride, Order, Sources::kRow),
+           true)) ||
+         ...));
     return result;
 }
 

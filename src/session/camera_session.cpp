@@ -92,9 +92,9 @@ void CameraSession::loadImageSettings() {
 }
 
 void CameraSession::saveImageSettings() const {
-    settings::SettingsStore::saveAnalog(settings::analogGroupOf(parameters_));
-    settings::SettingsStore::saveFilter(settings::filterGroupOf(parameters_));
-    settings::SettingsStore::saveGray(settings::grayGroupOf(parameters_));
+    settings::SettingsStore::saveImageGroups(settings::analogGroupOf(parameters_),
+                                             settings::filterGroupOf(parameters_),
+                                             settings::grayGroupOf(parameters_));
 }
 
 void CameraSession::applyAnalogSettings() {

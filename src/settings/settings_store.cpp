@@ -235,6 +235,26 @@ bool SettingsStore::saveGray(const GrayGroup& group) {
     return saveGroup("Gray", kGrayFields, group);
 }
 
+bool SettingsStore::saveImageGroups(const AnalogGroup& analog, const FilterGroup& filter,
+                                    const GrayGroup& gray) {
+    // The registry saves its file when a key with unsaved changes is closed,
+    // so every group's key stays open until all of them are written: the
+    // first close then saves the three groups together.
+    Key settings;
+    Key gainKey;
+    Key filterKey;
+    Key grayKey;
+    if (!settings.createSettings() || !gainKey.create(settings.handle(), "Gain") ||
+        !filterKey.create(settings.handle(), "Filter") ||
+        !grayKey.create(settings.handle(), "Gray")) {
+        return false;
+    }
+    writeFields(gainKey, kAnalogFields, analog);
+    writeFields(filterKey, kFilterFields, filter);
+    writeFields(grayKey, kGrayFields, gray);
+    return true;
+}
+
 bool SettingsStore::loadFormatTable(FormatTable& table) {
     Key settings;
     if (!settings.openSettings()) {

@@ -32,6 +32,11 @@ class SettingsStore {
     static bool saveAnalog(const AnalogGroup& group);
     static bool saveFilter(const FilterGroup& group);
     static bool saveGray(const GrayGroup& group);
+    // The three groups a session saves when it is released, as one
+    // replacement of the settings file: a process killed at any moment
+    // leaves every group as it was before or every group as saved here.
+    static bool saveImageGroups(const AnalogGroup& analog, const FilterGroup& filter,
+                                const GrayGroup& gray);
 
     // The whole size table ("Size_00" up to the first missing entry, at most
     // 100) and the format values, for the camera format dialog.

@@ -48,30 +48,37 @@ void appendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// UTF-16LE (after its byte-order mark) to UTF-8; nothing when malformed.
-std::optional<std::string> decodeUtf16(std::string_view bytes) {
-    if (bytes.size() % 2 != 0) {
-        return std::nullopt;
-    }
+// UTF-16LE (after its byte-order mark) to UTF-8. A unit that does not
+// decode (a lone surrogate, an odd last byte) becomes U+FFFD and sets
+// damaged, so that one bad place spoils only its own line.
+std::string decodeUtf16(std::string_view bytes, bool& damaged) {
+    constexpr uint32_t kReplacement = 0xFFFD;
     std::string out;
     out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i < bytes.size(); i += 2) {
-        uint32_t unit = static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+    const auto unitAt = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]) |
+                                     (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    };
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        uint32_t unit = unitAt(i);
         if (unit >= 0xD800 && unit < 0xDC00) {
-            if (i + 3 >= bytes.size()) {
-                return std::nullopt;
+            const uint32_t low = i + 3 < bytes.size() ? unitAt(i + 2) : 0;
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                unit = kReplacement;
+                damaged = true;
             }
-            const uint32_t low =
-                static_cast<uint8_t>(bytes[i + 2]) | (static_cast<uint8_t>(bytes[i + 3]) << 8);
-            if (low < 0xDC00 || low >= 0xE000) {
-                return std::nullopt;
-            }
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
         } else if (unit >= 0xDC00 && unit < 0xE000) {
-            return std::nullopt;
+            unit = kReplacement;
+            damaged = true;
         }
         appendUtf8(out, unit);
+    }
+    if (i < bytes.size()) {
+        damaged = true;
     }
     return out;
 }
@@ -230,6 +237,74 @@ bool applyValueLine(std::string_view line, RegKey& key) {
     return true;
 }
 
+// A "[root\\path]" or "[-root\\path]" line: makes or removes the key.
+// current is the key that the following values go to (nullptr after a
+// removal). False for a malformed line or a key of another root.
+bool applyKeyLine(std::string_view line, std::string_view rootName, RegKey& root,
+                  RegKey*& current) {
+    if (line.back() != ']') {
+        return false;
+    }
+    std::string_view inner = line.substr(1, line.size() - 2);
+    const bool remove = !inner.empty() && inner.front() == '-';
+    if (remove) {
+        inner.remove_prefix(1);
+    }
+    if (inner.substr(0, rootName.size()) != rootName ||
+        (inner.size() > rootName.size() && inner[rootName.size()] != '\\')) {
+        return false;
+    }
+    const std::string below(inner.substr(std::min(inner.size(), rootName.size() + 1)));
+    auto parts = splitKeyPath(below.c_str());
+    if (!parts || (remove && parts->empty())) {
+        return false;
+    }
+    if (remove) {
+        const std::string last = parts->back();
+        parts->pop_back();
+        if (RegKey* parent = root.find(*parts)) {
+            parent->removeSubkey(last);
+        }
+    } else {
+        current = &root.make(*parts);
+    }
+    return true;
+}
+
+bool hasControl(std::string_view line) {
+    for (char c : line) {
+        if (c != '\t' && isControl(static_cast<unsigned char>(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a value line that may have been cut short is whole: a number with
+// all eight digits, a hex list of two-digit bytes that does not end in a
+// comma, or a text with its closing quote (which applyValueLine checks).
+bool wholeValueLine(std::string_view line) {
+    if (line.front() == '@') {
+        line.remove_prefix(1);
+    } else if (!readQuoted(line)) {
+        return false;
+    }
+    line = trimLeft(line);
+    if (line.empty() || line.front() != '=') {
+        return false;
+    }
+    const std::string_view data = trimLeft(line.substr(1));
+    if (data.substr(0, 6) == "dword:") {
+        return data.size() == 14;
+    }
+    const size_t colon = data.find(':');
+    if (data.substr(0, 3) == "hex" && colon != std::string_view::npos) {
+        const std::string_view list = data.substr(colon + 1);
+        return list.empty() || (list.size() % 3 == 2 && list.back() != ',');
+    }
+    return true;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t start = 0;
@@ -330,25 +405,22 @@ void appendKey(std::string& out, const RegKey& key, const std::string& path) {
 
 }  // namespace
 
-std::optional<RegKey> parseRegText(std::string_view text, std::string_view rootName) {
+RegText readRegText(std::string_view text, std::string_view rootName) {
+    RegText result;
     std::string decoded;
     if (text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF &&
         static_cast<uint8_t>(text[1]) == 0xFE) {
-        auto utf8 = decodeUtf16(text.substr(2));
-        if (!utf8) {
-            return std::nullopt;
-        }
-        decoded = std::move(*utf8);
+        decoded = decodeUtf16(text.substr(2), result.damaged);
         text = decoded;
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
-    if (text.find('\0') != std::string_view::npos) {
-        return std::nullopt;
-    }
 
     const std::vector<std::string_view> lines = splitLines(text);
-    RegKey root;
+    // Our own files end every line; a last line without its end may have
+    // been cut short, and is taken only when nothing of it can be missing.
+    const bool lastLineOpen = !text.empty() && text.back() != '\n';
+    RegKey& root = result.keys;
     RegKey* current = nullptr;
     bool headerSeen = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -356,51 +428,30 @@ std::optional<RegKey> parseRegText(std::string_view text, std::string_view rootN
         if (trimLeft(line).empty() || line.front() == ';') {
             continue;
         }
-        if (!headerSeen) {
-            if (line != kHeader && line != kOldHeader) {
-                return std::nullopt;
+        if (hasControl(line)) {
+            result.damaged = true;
+            if (!line.empty() && line.front() == '[') {
+                current = nullptr;  // the values that follow have no known key
             }
-            headerSeen = true;
             continue;
+        }
+        if (!headerSeen) {
+            headerSeen = true;
+            if (line == kHeader || line == kOldHeader) {
+                continue;
+            }
+            result.damaged = true;  // and the line may still be a key or value
         }
         if (line.front() == '[') {
-            if (line.back() != ']') {
-                return std::nullopt;
-            }
-            std::string_view inner = line.substr(1, line.size() - 2);
-            const bool remove = !inner.empty() && inner.front() == '-';
-            if (remove) {
-                inner.remove_prefix(1);
-            }
-            if (inner.substr(0, rootName.size()) != rootName ||
-                (inner.size() > rootName.size() && inner[rootName.size()] != '\\')) {
-                return std::nullopt;
-            }
-            const std::string below(inner.substr(std::min(inner.size(), rootName.size() + 1)));
-            auto parts = splitKeyPath(below.c_str());
-            if (!parts) {
-                return std::nullopt;
-            }
-            if (remove) {
-                if (parts->empty()) {
-                    return std::nullopt;
-                }
-                const std::string last = parts->back();
-                parts->pop_back();
-                if (RegKey* parent = root.find(*parts)) {
-                    parent->removeSubkey(last);
-                }
-                current = nullptr;
-            } else {
-                current = &root.make(*parts);
+            current = nullptr;
+            if (!applyKeyLine(line, rootName, root, current)) {
+                result.damaged = true;
             }
             continue;
         }
-        if (line.front() != '"' && line.front() != '@') {
-            return std::nullopt;
-        }
-        if (current == nullptr) {
-            return std::nullopt;
+        if ((line.front() != '"' && line.front() != '@') || current == nullptr) {
+            result.damaged = true;
+            continue;
         }
         // A hex list that ends in a backslash goes on in the next line.
         std::string joined(line);
@@ -409,14 +460,24 @@ std::optional<RegKey> parseRegText(std::string_view text, std::string_view rootN
             joined.pop_back();
             joined += trimLeft(trimRight(lines[++i]));
         }
-        if (!applyValueLine(joined, *current)) {
-            return std::nullopt;
+        const bool last = i + 1 == lines.size();
+        if ((last && lastLineOpen && !wholeValueLine(joined)) || hasControl(joined) ||
+            !applyValueLine(joined, *current)) {
+            result.damaged = true;
         }
     }
     if (!headerSeen) {
+        result.damaged = true;
+    }
+    return result;
+}
+
+std::optional<RegKey> parseRegText(std::string_view text, std::string_view rootName) {
+    RegText result = readRegText(text, rootName);
+    if (result.damaged) {
         return std::nullopt;
     }
-    return root;
+    return std::move(result.keys);
 }
 
 std::string formatRegText(const RegKey& root, std::string_view rootName) {

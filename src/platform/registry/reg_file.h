@@ -23,9 +23,18 @@
 
 namespace tavrin::platform {
 
-// The keys below rootName ("HKEY_CURRENT_USER") that text describes, or
-// nothing when any line of it is malformed or names another root: a damaged
-// file is never taken in part.
+// What a text form holds: the keys below rootName ("HKEY_CURRENT_USER"),
+// and whether any part of the text was damaged. A damaged line (malformed,
+// cut short at the end of the text, with stray control bytes, or naming
+// another root) is left out and the rest is kept; the values after a damaged
+// key line are left out too, since their key is not known.
+struct RegText {
+    RegKey keys;
+    bool damaged = false;
+};
+RegText readRegText(std::string_view text, std::string_view rootName);
+
+// The keys, or nothing when any part of the text is damaged.
 std::optional<RegKey> parseRegText(std::string_view text, std::string_view rootName);
 
 // The text form of every key below root, depth first, values in order.

@@ -171,12 +171,9 @@ UserRegistry::FileState UserRegistry::readFile(RegKey& keys, FileStamp& stamp) c
     if (text.empty()) {
         return FileState::Good;  // an empty file holds no keys
     }
-    auto parsed = parseRegText(text, kRootName);
-    if (!parsed) {
-        return FileState::Corrupt;
-    }
-    keys = std::move(*parsed);
-    return FileState::Good;
+    RegText parsed = readRegText(text, kRootName);
+    keys = std::move(parsed.keys);
+    return parsed.damaged ? FileState::Corrupt : FileState::Good;
 }
 
 void UserRegistry::merge(const RegKey& changes, RegKey& keys) {
@@ -270,7 +267,11 @@ bool UserRegistry::writeFile(const RegKey& keys, bool keepCorruptAside) {
         for (int n = 1; ::lstat(name.c_str(), &info) == 0 && n < 1000; ++n) {
             name = aside + "-" + std::to_string(n);
         }
-        if (::rename(out.target().c_str(), name.c_str()) != 0 && errno != ENOENT) {
+        // A second name keeps the damaged file aside while it stays in place
+        // until the new file replaces it, so that a crash in between never
+        // leaves no file. Where the file system has no hard links it moves.
+        if (::link(out.target().c_str(), name.c_str()) != 0 && errno != ENOENT &&
+            ::rename(out.target().c_str(), name.c_str()) != 0 && errno != ENOENT) {
             return false;
         }
     }

@@ -11,9 +11,10 @@
 // same time keep each other's values (the last writer of one value wins). A
 // registry "file" that is a device or a pipe is never saved to.
 //
-// A file that does not parse reads as no keys. It is not overwritten while
-// nothing is saved; the first save renames it to "<file>.corrupt-<time>" and
-// then writes the complete new file.
+// A damaged file (a line cut short, a malformed value, stray bytes) reads as
+// every key and value that still parse. It is not overwritten while nothing
+// is saved; the first save keeps it as "<file>.corrupt-<time>" beside the
+// file and then writes the complete new file, with what was kept.
 //
 // Not thread-safe by itself: the registry functions guard it with a mutex.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -200,40 +201,95 @@ TEST_F(RegistryTest, SubkeysOpenRelativeToAnOpenKey) {
               656u);
 }
 
-TEST_F(RegistryTest, ACorruptFileReadsAsMissingAndIsKeptAside) {
-    const std::vector<std::string> damaged = {
-        std::string("\x7f"
-                    "ELF\x02\x01\x01\0\0",
-                    9),
-        "[HKEY_CURRENT_USER\\Software\\Korvel\\Tavrin730QV3Sdk]\n\"Size\"=dword:00000003\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n"
-        "\"Size\"=dword:0000000\x01\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"Name\"=\"open\n",
-        "Windows Registry Editor Version 5.00\n\"Size\"=dword:00000001\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n"
-        "\"Blob\"=hex:01,0g\n",
+TEST_F(RegistryTest, ADamagedFileKeepsWhatStillParsesAndIsKeptAside) {
+    const std::string good =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Korvel\\Tavrin730QV3Sdk]\n"
+        "\"Size\"=dword:00000000\n"
+        "\"Color\"=dword:00000002\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Korvel\\Tavrin730QV3Sdk\\Gain]\n"
+        "\"Global\"=dword:0000012c\n"
+        "\"Exposure\"=dword:00000064\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Korvel\\Tavrin730QV3Sdk\\Gray]\n"
+        "\"Mode\"=dword:00000001\n"
+        "\"GainR1\"=dword:00000080\n";
+    struct Value {
+        const char* key;
+        const char* name;
+        DWORD data;
     };
-    for (const auto& content : damaged) {
-        SCOPED_TRACE(content);
+    const Value values[] = {{"", "Size", 0},           {"", "Color", 2},
+                            {"\\Gain", "Global", 300}, {"\\Gain", "Exposure", 100},
+                            {"\\Gray", "Mode", 1},     {"\\Gray", "GainR1", 128}};
+    // Each case replaces one piece of the good file and names the values
+    // that are lost with it.
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> lost;
+    };
+    const Case cases[] = {
+        {"a line cut short", "\"Exposure\"=dword:00000064\n", "\"Exposure\"=dwo\n", {"Exposure"}},
+        {"the file cut short", "\"GainR1\"=dword:00000080\n", "\"GainR1\"=dword:000", {"GainR1"}},
+        {"a malformed value", "dword:00000002", "dword:0000000g", {"Color"}},
+        {"a name without its quote", "\"Mode\"=", "\"Mode=", {"Mode"}},
+        {"stray bytes in a value", "0000012c", std::string("00\x01\xfe\0 12c", 8), {"Global"}},
+        {"stray bytes between lines", "\n\n[", std::string("\n\x8f\x03junk]\n[", 10), {}},
+        {"a broken line end", "0000012c\n", "0000012c\"Exposure\"", {"Global", "Exposure"}},
+        {"a damaged header", "Editor", std::string("Ed\0tor", 6), {}},
+        {"the header lost", "Windows Registry Editor Version 5.00\n", "", {}},
+        {"a key name cut short",
+         "Tavrin730QV3Sdk\\Gain]",
+         "Tavrin730QV3Sdk\\Ga",
+         {"Global", "Exposure"}},
+        {"a key of another root",
+         "HKEY_CURRENT_USER\\Software\\Korvel\\Tavrin730QV3Sdk\\Gray",
+         "HKEY_LOCAL_MACHINE\\Software",
+         {"Mode", "GainR1"}},
+        {"nothing but stray bytes",
+         good,
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0",
+                     9),
+         {"Size", "Color", "Global", "Exposure", "Mode", "GainR1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = good;
+        const size_t at = content.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        content.replace(at, c.from.size(), c.to);
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
             std::filesystem::remove(entry.path());
         }
         testing::writeWholeFile(file(), content);
         reloadUserRegistry();
 
-        HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
-                  ERROR_FILE_NOT_FOUND);
+        const auto expectKept = [&] {
+            for (const Value& v : values) {
+                const bool lost = std::find(c.lost.begin(), c.lost.end(), v.name) != c.lost.end();
+                const std::string key = std::string(kSettingsKey) + v.key;
+                const auto read = readDword(HKEY_CURRENT_USER, key.c_str(), v.name);
+                if (lost) {
+                    EXPECT_FALSE(read) << v.name;
+                } else {
+                    EXPECT_EQ(read, v.data) << v.name;
+                }
+            }
+        };
+        expectKept();
         // Reading, and closing without a change, leaves the file alone.
+        HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                   &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
         EXPECT_EQ(testing::readWholeFile(file()), content);
 
-        // The first save writes a complete file and keeps the damaged one.
-        ASSERT_EQ(writeDword(HKEY_CURRENT_USER, kSettingsKey, "Color", 2), ERROR_SUCCESS);
+        // The first save writes a complete file with what was kept, and keeps
+        // the damaged one aside.
+        ASSERT_EQ(writeDword(HKEY_CURRENT_USER, kSettingsKey, "Clock", 7), ERROR_SUCCESS);
         std::vector<std::string> aside;
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
             if (entry.path().filename().string().rfind("user.reg.corrupt-", 0) == 0) {
@@ -242,9 +298,10 @@ TEST_F(RegistryTest, ACorruptFileReadsAsMissingAndIsKeptAside) {
         }
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(testing::readWholeFile(aside[0]), content);
-        reloadUserRegistry();
-        EXPECT_EQ(readDword(HKEY_CURRENT_USER, kSettingsKey, "Color"), 2u);
         EXPECT_TRUE(parseRegText(testing::readWholeFile(file()), "HKEY_CURRENT_USER"));
+        reloadUserRegistry();
+        expectKept();
+        EXPECT_EQ(readDword(HKEY_CURRENT_USER, kSettingsKey, "Clock"), 7u);
     }
 }
 
