@@ -5,9 +5,11 @@ set -eu
 # GStreamer builds the tavrinsrc plugin; its tests and the README's pipelines
 # use GStreamer's programs and plugins (bayer2rgb is in -bad, x264enc in
 # -ugly, the X11 video sinks that autovideosink picks in -x). The xcb and
-# xkbcommon packages build the display module; Xvfb gives the display tests,
-# the benchmarks and the display pipeline an X server of their own, and
-# x11-apps, x11-utils and netpbm let scripts/screenshot.sh capture the screen.
+# xkbcommon packages build the display module, which paints the dialogs'
+# controls with cairo and pango in the DejaVu and IPA Gothic fonts (the
+# latter for Japanese, far smaller than the big CJK collections); Xvfb gives
+# the display tests, the benchmarks and the display pipeline an X server of
+# their own, and x11-apps, x11-utils and netpbm let scripts/screenshot.sh capture the screen.
 packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
           python3-numpy python3-pytest python3-setuptools python3-pip
@@ -15,7 +17,8 @@ packages="g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchm
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
           gstreamer1.0-plugins-ugly gstreamer1.0-x
           libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxcb-xtest0-dev
-          libxkbcommon-dev libxkbcommon-x11-dev xvfb x11-apps x11-utils netpbm $*"
+          libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev libpango1.0-dev
+          fonts-dejavu-core fonts-ipafont-gothic xvfb x11-apps x11-utils netpbm $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

@@ -44,6 +44,9 @@ struct WindowRecord {
     bool surfaceRoot = false;
     // Shown on the display by the presenter (see screen_presenter.h).
     bool presented = false;
+    // Takes the pointer only where no sibling lies (group boxes, labels,
+    // tab controls, which other controls sit on).
+    bool behindSiblings = false;
     // For a window of another client on the display (WindowFromX11), its
     // id there; such a window has no class, no procedure and no pixels.
     uint32_t foreignWindow = 0;
@@ -79,6 +82,12 @@ HWND findForeignWindow(uint32_t foreignWindow);
 HWND focusOfThread(DWORD threadId);
 // Gives the calling thread's focus to window; returns the earlier one.
 HWND exchangeFocus(HWND window);
+
+// The window that takes every pointer input of its thread's shown windows
+// (while a button is held on a control), or 0.
+HWND captureOfThread(DWORD threadId);
+// Gives the calling thread's pointer capture to window (0: none).
+void setPointerCapture(HWND window);
 
 // Appends a message made by input to the queue of the window's thread,
 // with the time and the pointer's screen position of the input.
