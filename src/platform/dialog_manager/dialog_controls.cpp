@@ -58,17 +58,6 @@ bool inside(HWND window, POINT point) {
     return point.x >= 0 && point.y >= 0 && point.x < size.cx && point.y < size.cy;
 }
 
-// A button pressed on a control keeps the pointer's input until it is let
-// go, wherever the pointer goes meanwhile.
-void holdPointer(HWND window) {
-    SetFocus(window);
-    setPointerCapture(window);
-}
-
-void releasePointer() {
-    setPointerCapture(nullptr);
-}
-
 int idOf(const WindowRecord& record) {
     return static_cast<int>(reinterpret_cast<intptr_t>(record.menu));
 }
@@ -172,7 +161,7 @@ LRESULT buttonPointer(HWND window, UINT message, LPARAM lParam) {
     }
     switch (message) {
         case WM_LBUTTONDOWN:
-            holdPointer(window);
+            SetFocus(window);
             state->tracking = state->pressed = true;
             return 0;
         case WM_MOUSEMOVE:
@@ -181,7 +170,6 @@ LRESULT buttonPointer(HWND window, UINT message, LPARAM lParam) {
         default: {
             const bool click = state->tracking && inside(window, pointOf(lParam));
             state->tracking = state->pressed = false;
-            releasePointer();
             if (click) {
                 clickButton(window);
             }
@@ -648,7 +636,7 @@ LRESULT trackbarPointer(HWND window, TrackbarState& state, UINT message, LPARAM 
     const int x = GET_X_LPARAM(lParam);
     switch (message) {
         case WM_LBUTTONDOWN: {
-            holdPointer(window);
+            SetFocus(window);
             const int thumb = thumbX(window, state);
             const int grip = std::max<int>(clientSize(window).cy / 2, 4);
             if (std::abs(x - thumb) <= grip) {
@@ -669,7 +657,6 @@ LRESULT trackbarPointer(HWND window, TrackbarState& state, UINT message, LPARAM 
             }
             return 0;
         default:
-            releasePointer();
             if (state.dragging) {
                 state.dragging = false;
                 moveThumb(window, state, positionAt(window, state, x), kTrackThumbPosition, true);
@@ -922,7 +909,6 @@ LRESULT upDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_LBUTTONDOWN:
             // The buddy keeps the focus; the arrow steps now and while held.
-            setPointerCapture(window);
             if (state->buddy != nullptr) {
                 SetFocus(state->buddy);
             }
@@ -940,7 +926,6 @@ LRESULT upDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             state->held = 0;
             state->repeater.reset();
             if (message == WM_LBUTTONUP) {
-                releasePointer();
             }
             return 0;
         default:
@@ -1007,6 +992,17 @@ LRESULT tabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case TCM_GETITEMCOUNT:
             return count;
+        case kTabItemRect: {
+            // Known once the tabs have been painted.
+            auto* rect = reinterpret_cast<RECT*>(lParam);
+            if (rect == nullptr || index < 0 || index >= count ||
+                state->edges.size() != state->items.size() + 1) {
+                return FALSE;
+            }
+            *rect = RECT{index == 0 ? 0 : state->edges[index - 1], 0, state->edges[index],
+                         state->edges.back()};
+            return TRUE;
+        }
         case TCM_GETCURSEL:
             return state->selection;
         case TCM_SETCURSEL: {

@@ -35,6 +35,8 @@ inline constexpr const char* kDropListClass = "ComboLBox";
 // Opens (wParam TRUE) or closes a drop-down's list; whether it is open.
 inline constexpr UINT kShowDropDown = 0x014F;
 inline constexpr UINT kGetDroppedState = 0x0157;
+// The rectangle (lParam, a RECT) of a tab control's tab wParam.
+inline constexpr UINT kTabItemRect = 0x130A;
 // What a control posts itself while an arrow is held down.
 inline constexpr UINT kRepeatMessage = 0x0113;
 

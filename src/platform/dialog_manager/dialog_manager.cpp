@@ -191,7 +191,6 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND paren
         EnableWindow(parent, TRUE);
     }
     const INT_PTR result = state->ended ? state->result.load() : 0;
-    tavrin::platform::setPointerCapture(nullptr);
     DestroyWindow(dialog);
     SetFocus(IsWindow(previousFocus) ? previousFocus : nullptr);
     return result;

@@ -73,6 +73,15 @@ HWND openDropDown(HWND focus) {
                : nullptr;
 }
 
+bool isWithin(HWND window, HWND ancestor) {
+    for (HWND at = window; at != nullptr; at = GetParent(at)) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
 HWND currentFocus() {
     return focusOfThread(GetCurrentThreadId());
 }
@@ -95,8 +104,14 @@ void DialogNavigation::focusFirst() {
     }
 }
 
-bool DialogNavigation::take(const MSG& msg) {
+bool DialogNavigation::take(MSG& msg) {
     const HWND focus = currentFocus();
+    const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP ||
+                     msg.message == WM_CHAR || msg.message == WM_SYSKEYDOWN ||
+                     msg.message == WM_SYSKEYUP || msg.message == WM_SYSCHAR;
+    if (key && focus != nullptr && isWithin(msg.hwnd, dialog_) && isWithin(focus, dialog_)) {
+        msg.hwnd = focus;
+    }
     switch (msg.message) {
         case WM_LBUTTONDOWN:
             // A click anywhere but on the list closes it and does nothing else.

@@ -19,8 +19,10 @@ class DialogNavigation {
     // Gives the focus to the dialog's first tab stop.
     void focusFirst();
 
-    // True when msg was taken here and must not be dispatched.
-    bool take(const MSG& msg);
+    // True when msg was taken here and must not be dispatched. A key goes
+    // on to the control that has the focus now, which a click just before
+    // it may have moved.
+    bool take(MSG& msg);
 
   private:
     bool takeKey(UINT key);

@@ -1,6 +1,7 @@
 #include "platform/windows/presented_input.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "platform/windows/window_geometry.h"
 #include "platform/windows/window_manager.h"
@@ -82,17 +83,42 @@ std::optional<POINT> originIn(HWND window, HWND shown) {
     return std::nullopt;
 }
 
-// The window that holds the pointer (a control while its button is held)
-// takes the input wherever it happens on its shown window.
-Hit pointerTarget(const WindowRecord& shown, LONG x, LONG y) {
-    const HWND capture = captureOfThread(shown.ownerThread);
-    if (capture != nullptr) {
-        if (const auto origin = originIn(capture, shown.handle)) {
-            return Hit{capture, limitedSum(x, -int64_t{origin->x}),
-                       limitedSum(y, -int64_t{origin->y})};
-        }
+// The window a button went down on, per shown window, until every button
+// is up again: it takes the pointer's input meanwhile, as the display
+// server's own grab does, even before its thread has seen the press.
+// Touched on the presenter thread alone.
+std::unordered_map<HWND, HWND>& pressTargets() {
+    static auto* targets = new std::unordered_map<HWND, HWND>;  // used until exit
+    return *targets;
+}
+
+Hit inWindow(HWND target, HWND shown, LONG x, LONG y) {
+    if (const auto origin = originIn(target, shown)) {
+        return Hit{target, limitedSum(x, -int64_t{origin->x}), limitedSum(y, -int64_t{origin->y})};
     }
-    return hitTest(shown.handle, x, y);
+    return Hit{nullptr, 0, 0};
+}
+
+// The window that takes a pointer input: the one a button went down on
+// while a button is held, else the one under the pointer.
+Hit pointerTarget(const WindowRecord& shown, const TavrinInput& input) {
+    constexpr uint32_t kButtons = TAVRIN_HELD_LEFT | TAVRIN_HELD_MIDDLE | TAVRIN_HELD_RIGHT;
+    auto& pressed = pressTargets();
+    const auto it = pressed.find(shown.handle);
+    const HWND pressTarget = it != pressed.end() ? it->second : nullptr;
+    Hit hit{nullptr, 0, 0};
+    if (pressTarget != nullptr) {
+        hit = inWindow(pressTarget, shown.handle, input.x, input.y);
+    }
+    if (hit.window == nullptr) {
+        hit = hitTest(shown.handle, input.x, input.y);
+    }
+    if (input.kind == TAVRIN_INPUT_BUTTON_DOWN && pressTarget == nullptr) {
+        pressed[shown.handle] = hit.window;
+    } else if (input.kind == TAVRIN_INPUT_BUTTON_UP && (input.held & kButtons) == 0) {
+        pressed.erase(shown.handle);
+    }
+    return hit;
 }
 
 bool isWithin(HWND window, HWND ancestor) {
@@ -119,7 +145,7 @@ HWND keyTarget(const WindowRecord& shown) {
 }
 
 void postPointer(const TavrinInput& input, const WindowRecord& shown) {
-    const Hit hit = pointerTarget(shown, input.x, input.y);
+    const Hit hit = pointerTarget(shown, input);
     const POINT screen{input.screenX, input.screenY};
     const WPARAM flags = input.held & kMouseFlags;
     switch (input.kind) {

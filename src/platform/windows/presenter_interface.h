@@ -133,8 +133,8 @@ enum TavrinControlKind {
 #define TAVRIN_LOOK_FOCUSED 0x01u
 #define TAVRIN_LOOK_DISABLED 0x02u
 #define TAVRIN_LOOK_CHECKED 0x04u
-#define TAVRIN_LOOK_DEFAULT 0x08u  /* the button Enter presses */
-#define TAVRIN_LOOK_PRESSED 0x10u  /* held down by the pointer or the space bar */
+#define TAVRIN_LOOK_DEFAULT 0x08u /* the button Enter presses */
+#define TAVRIN_LOOK_PRESSED 0x10u /* held down by the pointer or the space bar */
 #define TAVRIN_LOOK_READ_ONLY 0x20u
 #define TAVRIN_LOOK_UP_PRESSED 0x40u   /* up-down: its upper arrow is held */
 #define TAVRIN_LOOK_DOWN_PRESSED 0x80u /* up-down: its lower arrow is held */
@@ -219,10 +219,11 @@ typedef struct TavrinPresenterApi {
     /* Paints the controls, in order, into pixels (B, G, R, x; rows stride
        bytes apart) of width x height. Any thread; the caller holds the
        pixels. The texts are in the given language ("ja", "en") and in the
-       dialog font of that many points. */
-    void (*paintControls)(TavrinPresenterSession* session, uint8_t* pixels, int32_t width,
-                          int32_t height, uint32_t stride, const TavrinControlLook* looks,
-                          uint32_t count, const char* language, int32_t points);
+       dialog font of that many points. Returns how many characters no
+       font had a glyph for (shown as boxes). */
+    uint32_t (*paintControls)(TavrinPresenterSession* session, uint8_t* pixels, int32_t width,
+                              int32_t height, uint32_t stride, const TavrinControlLook* looks,
+                              uint32_t count, const char* language, int32_t points);
 } TavrinPresenterApi;
 
 typedef const TavrinPresenterApi* (*TavrinPresenterEntry)(uint32_t version);

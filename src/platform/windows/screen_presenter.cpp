@@ -38,6 +38,7 @@ class ScreenPresenter {
     uint32_t displayWindow(HWND window);
     bool statistics(TavrinPresenterStats& stats);
     bool fontUnits(int points, SIZE& units);
+    uint64_t missingGlyphs() const { return missingGlyphs_; }
     bool paint(HWND window, const TavrinControlLook* looks, size_t count, const char* language,
                int points);
     void unload();
@@ -63,6 +64,7 @@ class ScreenPresenter {
     // Read without the lock on every frame drawn.
     std::atomic<bool> active_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> missingGlyphs_{0};
 };
 
 HWND windowOf(TavrinPresentedWindow key) {
@@ -290,9 +292,9 @@ bool ScreenPresenter::paint(HWND window, const TavrinControlLook* looks, size_t 
     }
     {
         std::lock_guard pixels(surface->lock());
-        api_->paintControls(session_, surface->pixels(), surface->width(), surface->height(),
-                            surface->stride(), looks, static_cast<uint32_t>(count), language,
-                            points);
+        missingGlyphs_ += api_->paintControls(session_, surface->pixels(), surface->width(),
+                                              surface->height(), surface->stride(), looks,
+                                              static_cast<uint32_t>(count), language, points);
     }
     api_->damage(session_, keyOf(window), 0, 0, surface->width(), surface->height());
     return true;
@@ -366,6 +368,10 @@ uint32_t displayWindowOf(HWND window) {
 
 bool presenterStatistics(TavrinPresenterStats& stats) {
     return ScreenPresenter::instance().statistics(stats);
+}
+
+uint64_t missingGlyphsPainted() {
+    return ScreenPresenter::instance().missingGlyphs();
 }
 
 bool dialogFontUnits(int points, SIZE& units) {

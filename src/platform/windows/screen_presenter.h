@@ -51,5 +51,8 @@ bool paintWindowControls(HWND window, const TavrinControlLook* looks, size_t cou
 // it is not shown), and the presenter's counters (false without one).
 uint32_t displayWindowOf(HWND window);
 bool presenterStatistics(TavrinPresenterStats& stats);
+// How many characters were painted as boxes, for want of a glyph in any
+// font, since the process began.
+uint64_t missingGlyphsPainted();
 
 }  // namespace tavrin::platform

@@ -60,14 +60,11 @@ class WindowManager {
     HWND focusOf(DWORD threadId);
     HWND exchangeFocus(DWORD threadId, HWND window);
     void forgetFocus(DWORD threadId);
-    HWND captureOf(DWORD threadId);
-    void setCapture(DWORD threadId, HWND window);
 
     std::mutex mutex;
 
   private:
     std::unordered_map<DWORD, HWND> focus_;
-    std::unordered_map<DWORD, HWND> capture_;
     std::map<std::string, WindowClass, CaseInsensitiveLess> classes_;
     std::map<uintptr_t, std::shared_ptr<WindowRecord>> windows_;
     uintptr_t nextHandle_ = 0x10010;
@@ -156,18 +153,6 @@ HWND WindowManager::exchangeFocus(DWORD threadId, HWND window) {
 void WindowManager::forgetFocus(DWORD threadId) {
     std::lock_guard lock(mutex);
     focus_.erase(threadId);
-    capture_.erase(threadId);
-}
-
-HWND WindowManager::captureOf(DWORD threadId) {
-    std::lock_guard lock(mutex);
-    const auto it = capture_.find(threadId);
-    return it == capture_.end() ? nullptr : it->second;
-}
-
-void WindowManager::setCapture(DWORD threadId, HWND window) {
-    std::lock_guard lock(mutex);
-    capture_[threadId] = window;
 }
 
 // Removes a window's record; the display stops showing it.
@@ -283,14 +268,6 @@ HWND focusOfThread(DWORD threadId) {
 
 HWND exchangeFocus(HWND window) {
     return WindowManager::instance().exchangeFocus(GetCurrentThreadId(), window);
-}
-
-HWND captureOfThread(DWORD threadId) {
-    return WindowManager::instance().captureOf(threadId);
-}
-
-void setPointerCapture(HWND window) {
-    WindowManager::instance().setCapture(GetCurrentThreadId(), window);
 }
 
 bool postInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {

@@ -83,12 +83,6 @@ HWND focusOfThread(DWORD threadId);
 // Gives the calling thread's focus to window; returns the earlier one.
 HWND exchangeFocus(HWND window);
 
-// The window that takes every pointer input of its thread's shown windows
-// (while a button is held on a control), or 0.
-HWND captureOfThread(DWORD threadId);
-// Gives the calling thread's pointer capture to window (0: none).
-void setPointerCapture(HWND window);
-
 // Appends a message made by input to the queue of the window's thread,
 // with the time and the pointer's screen position of the input.
 bool postInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point);

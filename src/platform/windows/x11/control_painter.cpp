@@ -131,8 +131,10 @@ class Canvas {
             pango_layout_set_attributes(layout.get(), attributes);
             pango_attr_list_unref(attributes);
         }
+        missing_ += static_cast<uint32_t>(pango_layout_get_unknown_glyphs_count(layout.get()));
         return layout;
     }
+    uint32_t missing() const { return missing_; }
     LayoutPointer label(const char* text) const {
         const Label parsed = parseLabel(text != nullptr ? text : "");
         return layout(parsed.text, parsed.underlineStart, parsed.underlineEnd);
@@ -151,6 +153,7 @@ class Canvas {
     PangoContext* context_;
     FontPointer font_;
     double scale_;
+    mutable uint32_t missing_ = 0;
 };
 
 bool has(const TavrinControlLook& look, uint32_t flag) {
@@ -611,12 +614,12 @@ bool ControlPainter::fontUnits(int points, int32_t& averageWidth, int32_t& lineH
     return averageWidth > 0 && lineHeight > 0;
 }
 
-void ControlPainter::paint(uint8_t* pixels, int32_t width, int32_t height, uint32_t stride,
-                           const TavrinControlLook* looks, uint32_t count, const char* language,
-                           int points) {
+uint32_t ControlPainter::paint(uint8_t* pixels, int32_t width, int32_t height, uint32_t stride,
+                               const TavrinControlLook* looks, uint32_t count, const char* language,
+                               int points) {
     if (pixels == nullptr || width <= 0 || height <= 0 ||
         static_cast<int>(stride) < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width)) {
-        return;
+        return 0;
     }
     std::lock_guard lock(mutex_);
     // The surfaces' B, G, R, x is cairo's RGB24 on a little-endian machine.
@@ -635,6 +638,7 @@ void ControlPainter::paint(uint8_t* pixels, int32_t width, int32_t height, uint3
         cairo_restore(cr.get());
     }
     cairo_surface_flush(surface.get());
+    return canvas.missing();
 }
 
 }  // namespace tavrin::x11

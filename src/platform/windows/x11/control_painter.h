@@ -23,8 +23,10 @@ class ControlPainter {
     // The dialog font's average character width and line height, in pixels.
     bool fontUnits(int points, int32_t& averageWidth, int32_t& lineHeight);
 
-    void paint(uint8_t* pixels, int32_t width, int32_t height, uint32_t stride,
-               const TavrinControlLook* looks, uint32_t count, const char* language, int points);
+    // Returns how many characters no font had a glyph for.
+    uint32_t paint(uint8_t* pixels, int32_t width, int32_t height, uint32_t stride,
+                   const TavrinControlLook* looks, uint32_t count, const char* language,
+                   int points);
 
   private:
     std::mutex mutex_;

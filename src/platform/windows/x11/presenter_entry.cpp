@@ -132,12 +132,15 @@ int32_t fontUnits(const char* display, int32_t points, int32_t* averageWidth, in
     return found ? 1 : 0;
 }
 
-void paintControls(TavrinPresenterSession* session, uint8_t* pixels, int32_t width, int32_t height,
-                   uint32_t stride, const TavrinControlLook* looks, uint32_t count,
-                   const char* language, int32_t points) {
+uint32_t paintControls(TavrinPresenterSession* session, uint8_t* pixels, int32_t width,
+                       int32_t height, uint32_t stride, const TavrinControlLook* looks,
+                       uint32_t count, const char* language, int32_t points) {
+    uint32_t missing = 0;
     guarded([&] {
-        session->painter->paint(pixels, width, height, stride, looks, count, language, points);
+        missing =
+            session->painter->paint(pixels, width, height, stride, looks, count, language, points);
     });
+    return missing;
 }
 
 constexpr TavrinPresenterApi kApi = {
