@@ -186,24 +186,23 @@ bool DialogNavigation::takeKey(UINT key) {
 }
 
 void DialogNavigation::moveFocus(bool backwards) {
-    std::vector<HWND> stops;
-    for (HWND control : reachableControls(dialog_)) {
-        if (isTabStop(control)) {
-            stops.push_back(control);
-        }
-    }
-    if (stops.empty()) {
+    // From the focus, which need not be a tab stop itself (a radio button
+    // reached by the arrows), to the next tab stop either way round.
+    const std::vector<HWND> controls = reachableControls(dialog_);
+    const size_t count = controls.size();
+    if (count == 0) {
         return;
     }
-    const auto at = std::find(stops.begin(), stops.end(), currentFocus());
-    size_t next = 0;
-    if (at == stops.end()) {
-        next = backwards ? stops.size() - 1 : 0;
-    } else {
-        const size_t index = static_cast<size_t>(at - stops.begin());
-        next = backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size();
+    const auto at = std::find(controls.begin(), controls.end(), currentFocus());
+    size_t index = at == controls.end() ? (backwards ? 0 : count - 1)
+                                        : static_cast<size_t>(at - controls.begin());
+    for (size_t step = 0; step < count; ++step) {
+        index = backwards ? (index + count - 1) % count : (index + 1) % count;
+        if (isTabStop(controls[index])) {
+            focusByKeyboard(controls[index]);
+            return;
+        }
     }
-    focusByKeyboard(stops[next]);
 }
 
 bool DialogNavigation::stepRadio(HWND radio, bool backwards) {
