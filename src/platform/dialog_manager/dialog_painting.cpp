@@ -123,14 +123,12 @@ void collect(HWND window, POINT origin, const RECT& clip, bool disabled, Scene& 
                 ? clip
                 : intersection(clip, RECT{childOrigin.x, childOrigin.y, childOrigin.x + client.cx,
                                           childOrigin.y + client.cy});
-        if (isDialog(child)) {
-            ControlPicture background;
-            background.kind = TAVRIN_CONTROL_DIALOG;
-            scene.add(child, std::move(background), place, intersection(clip, place),
-                      childDisabled);
-        } else if (ControlPicture picture = pictureOf(child); picture.kind != 0) {
-            // Labels may run past their own rectangle into the free space
-            // beside them, as long texts in another language need to.
+        // A page inside a dialog has no look of its own: it shows its tab
+        // control's body and edges. Labels may run past their rectangle
+        // into the free space beside them, as long texts in another
+        // language need to.
+        ControlPicture picture = isDialog(child) ? ControlPicture{} : pictureOf(child);
+        if (picture.kind != 0) {
             const bool label = picture.kind == TAVRIN_CONTROL_STATIC_TEXT;
             scene.add(child, std::move(picture), place, label ? clip : intersection(clip, place),
                       childDisabled);
