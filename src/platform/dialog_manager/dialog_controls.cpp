@@ -219,61 +219,117 @@ LRESULT staticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Edits -------------------------------------------------------------------
 
-// The caret is always at the end of the text; the selection is either the
-// whole text or nothing.
+// The caret and the selection, as byte offsets into the window's UTF-8
+// text, always at the start of a character: the selection runs between
+// the anchor and the caret.
 struct EditState : WindowExtra {
-    bool allSelected = false;
+    size_t anchor = 0;
+    size_t caret = 0;
+    size_t low() const { return std::min(anchor, caret); }
+    size_t high() const { return std::max(anchor, caret); }
+    void placeCaret(size_t at) { anchor = caret = at; }
 };
 
-void eraseLastCharacter(std::string& text) {
-    while (!text.empty()) {
-        const unsigned char last = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((last & 0xC0) != 0x80) {  // not a continuation byte of UTF-8
-            break;
-        }
-    }
+bool continuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// One typed character; false when the edit refuses it.
-bool typeCharacter(HWND edit, unsigned char character) {
+// The start of the character before (or after) at.
+size_t previousCharacter(const std::string& text, size_t at) {
+    while (at > 0 && continuationByte(text[--at])) {
+    }
+    return at;
+}
+size_t nextCharacter(const std::string& text, size_t at) {
+    while (at < text.size() && continuationByte(text[++at])) {
+    }
+    return std::min(at, text.size());
+}
+
+// An offset from a message, inside the text and at a character's start.
+size_t offsetIn(const std::string& text, intptr_t value) {
+    size_t at = value < 0 ? text.size() : std::min(static_cast<size_t>(value), text.size());
+    while (at > 0 && at < text.size() && continuationByte(text[at])) {
+        --at;
+    }
+    return at;
+}
+
+void replaceText(HWND edit, std::string text) {
+    updateWindow(edit, [&](WindowRecord& r) { r.text = std::move(text); });
+    commandToParent(edit, EN_CHANGE);
+}
+
+// One typed character in place of the selection, or Backspace (or Delete,
+// forward) taking the selection or the character beside the caret; false
+// when the edit refuses it.
+bool typeCharacter(HWND edit, unsigned char character, bool forward = false) {
     const auto record = findWindow(edit);
     const auto state = stateOf<EditState>(edit);
     if (!record || !state || (record->style & ES_READONLY) != 0) {
         return false;
     }
     std::string text = record->text;
+    size_t low = std::min(state->low(), text.size());
+    size_t high = std::min(state->high(), text.size());
     if (character == VK_BACK) {
-        if (state->allSelected) {
-            text.clear();
-        } else {
-            eraseLastCharacter(text);
+        if (low == high) {
+            low = forward ? low : previousCharacter(text, low);
+            high = forward ? nextCharacter(text, high) : high;
         }
+        text.erase(low, high - low);
+        state->placeCaret(low);
     } else {
         const bool digit = character >= '0' && character <= '9';
-        if (character < 0x20 || ((record->style & ES_NUMBER) != 0 && !digit)) {
+        // Control characters (Delete types 0x7F) are no text.
+        constexpr unsigned char kDeleteCharacter = 0x7F;
+        if (character < 0x20 || character == kDeleteCharacter ||
+            ((record->style & ES_NUMBER) != 0 && !digit)) {
             return false;
         }
-        if (state->allSelected) {
-            text.clear();
-        }
-        text.push_back(static_cast<char>(character));
+        text.replace(low, high - low, 1, static_cast<char>(character));
+        state->placeCaret(low + 1);
     }
-    state->allSelected = false;
-    updateWindow(edit, [&](WindowRecord& r) { r.text = text; });
-    commandToParent(edit, EN_CHANGE);
+    replaceText(edit, std::move(text));
     return true;
+}
+
+// The keys that move the caret; moving it gives up the selection.
+void moveCaret(HWND edit, WPARAM key) {
+    const auto state = stateOf<EditState>(edit);
+    if (!state) {
+        return;
+    }
+    const std::string text = windowText(edit);
+    const bool selected = state->anchor != state->caret;
+    switch (key) {
+        case VK_LEFT:
+            state->placeCaret(selected ? state->low() : previousCharacter(text, state->caret));
+            return;
+        case VK_RIGHT:
+            state->placeCaret(selected ? state->high() : nextCharacter(text, state->caret));
+            return;
+        case VK_HOME:
+            state->placeCaret(0);
+            return;
+        default:
+            state->placeCaret(text.size());
+            return;
+    }
 }
 
 LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             attachState<EditState>(window);
+            if (auto state = stateOf<EditState>(window)) {
+                state->placeCaret(windowText(window).size());
+            }
             return 0;
         case WM_SETTEXT: {
             const LRESULT done = DefWindowProcA(window, message, wParam, lParam);
             if (auto state = stateOf<EditState>(window)) {
-                state->allSelected = false;
+                state->placeCaret(windowText(window).size());
             }
             commandToParent(window, EN_CHANGE);
             return done;
@@ -290,34 +346,34 @@ LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     SendMessageA(upDown, WM_KEYDOWN, wParam, lParam);
                 }
             } else if (wParam == VK_DELETE) {
-                if (auto state = stateOf<EditState>(window); state && state->allSelected) {
-                    typeCharacter(window, VK_BACK);
-                }
+                typeCharacter(window, VK_BACK, true);
             } else if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME ||
                        wParam == VK_END) {
-                // The caret stays at the end; moving it gives up the selection.
-                if (auto state = stateOf<EditState>(window)) {
-                    state->allSelected = false;
-                }
+                moveCaret(window, wParam);
             }
             return 0;
         case WM_LBUTTONDOWN:
+            // Without the font's measures here, a click puts the caret at
+            // the end, where typing goes on.
             SetFocus(window);
-            if (auto state = stateOf<EditState>(window)) {
-                state->allSelected = false;
-            }
+            moveCaret(window, VK_END);
             return 0;
         case EM_SETSEL:
+            // (0, -1) selects everything, (-1, any) nothing.
             if (auto state = stateOf<EditState>(window)) {
-                const auto length = static_cast<LPARAM>(windowText(window).size());
-                state->allSelected = static_cast<intptr_t>(wParam) == 0 &&
-                                     (lParam == -1 || (lParam >= length && length > 0));
+                const std::string text = windowText(window);
+                const auto start = static_cast<intptr_t>(wParam);
+                if (start < 0) {
+                    state->placeCaret(state->caret);
+                } else {
+                    state->anchor = offsetIn(text, start);
+                    state->caret = offsetIn(text, lParam);
+                }
             }
             return 0;
         case EM_GETSEL: {
             const auto state = stateOf<EditState>(window);
-            const auto length = static_cast<WORD>(windowText(window).size());
-            return state && state->allSelected ? MAKELONG(0, length) : MAKELONG(length, length);
+            return state ? MAKELONG(state->low(), state->high()) : 0;
         }
         case EM_SETREADONLY:
             updateWindow(window, [&](WindowRecord& record) {
@@ -1143,9 +1199,12 @@ ControlPicture editPicture(HWND window, const WindowRecord& record) {
     ControlPicture picture;
     picture.kind = TAVRIN_CONTROL_EDIT;
     picture.text = record.text;
-    picture.position = static_cast<int32_t>(record.text.size());
     const auto state = stateOf<EditState>(window);
-    picture.selectionStart = state && state->allSelected ? 0 : picture.position;
+    const auto inText = [&](size_t at) {
+        return static_cast<int32_t>(std::min(at, record.text.size()));
+    };
+    picture.position = inText(state ? state->caret : record.text.size());
+    picture.selectionStart = inText(state ? state->anchor : record.text.size());
     picture.state |= (record.style & ES_READONLY) != 0 ? TAVRIN_LOOK_READ_ONLY : 0;
     return picture;
 }

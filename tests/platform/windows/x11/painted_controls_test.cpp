@@ -237,6 +237,20 @@ TEST_F(PaintedControls, KeysMoveTheFocusAndPressWhatItIsOn) {
     EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kEdit); }));
     press(XKB_KEY_Tab, {XKB_KEY_Shift_L});
     EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kPush); }));
+    // In the edit the caret moves with the arrows, Home and End; Backspace
+    // and Delete take the character before and after it.
+    press(XKB_KEY_Tab);
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kEdit); }));
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    for (const uint32_t key :
+         {XKB_KEY_End, XKB_KEY_Left, XKB_KEY_BackSpace, XKB_KEY_Home, XKB_KEY_Delete}) {
+        press(key);
+    }
+    type("7");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "73"; }))
+        << platform::windowText(edit);
+    press(XKB_KEY_Tab, {XKB_KEY_Shift_L});
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kPush); }));
     // Alt with a mnemonic presses its control; Space the focused one.
     press(XKB_KEY_c, {XKB_KEY_Alt_L});
     EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
