@@ -558,7 +558,7 @@ LRESULT comboProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return TRUE;
         case kGetDroppedState:
-            return state->list != nullptr ? TRUE : FALSE;
+            return reinterpret_cast<LRESULT>(state->list);
         case WM_DESTROY:
             closeList(*state);
             return 0;

@@ -32,7 +32,8 @@ inline constexpr const char* kTabControlClass = WC_TABCONTROLA;
 // The pop-up list of an open drop-down.
 inline constexpr const char* kDropListClass = "ComboLBox";
 
-// Opens (wParam TRUE) or closes a drop-down's list; whether it is open.
+// Opens (wParam TRUE) or closes a drop-down's list; the open list's
+// window, 0 while it is closed.
 inline constexpr UINT kShowDropDown = 0x014F;
 inline constexpr UINT kGetDroppedState = 0x0157;
 // The rectangle (lParam, a RECT) of a tab control's tab wParam.

@@ -68,7 +68,7 @@ unsigned mnemonicOf(const std::string& text) {
 
 HWND openDropDown(HWND focus) {
     return focus != nullptr && isWindowOfClass(focus, kComboBoxClass) &&
-                   SendMessageA(focus, kGetDroppedState, 0, 0) != FALSE
+                   SendMessageA(focus, kGetDroppedState, 0, 0) != 0
                ? focus
                : nullptr;
 }
@@ -116,7 +116,8 @@ bool DialogNavigation::take(MSG& msg) {
         case WM_LBUTTONDOWN:
             // A click anywhere but on the list closes it and does nothing else.
             if (const HWND combo = openDropDown(focus); combo != nullptr && msg.hwnd != combo) {
-                const auto list = pictureOf(combo).list;
+                const auto list =
+                    reinterpret_cast<HWND>(SendMessageA(combo, kGetDroppedState, 0, 0));
                 if (msg.hwnd != list) {
                     SendMessageA(combo, kShowDropDown, FALSE, 0);
                     return true;

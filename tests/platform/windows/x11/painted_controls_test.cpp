@@ -191,7 +191,9 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     const HWND dialog = ready(open);
     ASSERT_NE(dialog, nullptr);
     const HWND dropDown = GetDlgItem(dialog, kDropDown);
-    const auto listShown = [&] { return platform::pictureOf(dropDown).list; };
+    const auto listShown = [&] {
+        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
+    };
     const auto openList = [&] {
         click(onScreen(dialog, dropDown));
         return eventually([&] {

@@ -81,9 +81,7 @@ class PresentedDialogs : public DialogDisplayTest {
         return dialog;
     }
 
-    bool listOpen(HWND combo) {
-        return SendMessageA(combo, platform::kGetDroppedState, 0, 0) != FALSE;
-    }
+    bool listOpen(HWND combo) { return SendMessageA(combo, platform::kGetDroppedState, 0, 0) != 0; }
     bool controlText(HWND dialog, int id, const char* text) {
         return eventually(
             [&] { return platform::windowText(findControl(dialog, id)) == std::string(text); });
