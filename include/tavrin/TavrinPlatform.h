@@ -205,6 +205,9 @@ TAVRIN_API HWND WindowFromX11(uint32_t xid);
 
 #define SIZE_RESTORED 0
 #define WM_KEYUP 0x0101
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -219,7 +222,8 @@ TAVRIN_API HWND WindowFromX11(uint32_t xid);
    its turn in the high word, WHEEL_DELTA a notch), lParam the position in
    the client area (the screen's for the wheel). WM_KEYDOWN and WM_KEYUP
    carry the virtual key (VK_*, 'A' to 'Z', '0' to '9'), WM_CHAR the
-   Unicode character typed. */
+   Unicode character typed; with Alt held they come as WM_SYSKEYDOWN,
+   WM_SYSKEYUP and WM_SYSCHAR, bit 29 of lParam set. */
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
 #define MK_SHIFT 0x0004
@@ -310,8 +314,13 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F4 0x73
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27

@@ -8,6 +8,8 @@
 
 #include "platform/dialog_manager/dialog_automation.h"
 #include "platform/dialog_manager/dialog_controls.h"
+#include "platform/dialog_manager/dialog_navigation.h"
+#include "platform/dialog_manager/dialog_painting.h"
 #include "platform/dialog_manager/dialog_template.h"
 #include "platform/windows/message_queue.h"
 #include "platform/windows/message_sending.h"
@@ -17,8 +19,14 @@ namespace tavrin::platform {
 
 namespace {
 
+// A drop-down list's template height is that of its open list; closed, it
+// is as high as an edit.
+constexpr short kClosedDropDownHeight = 12;
+
 struct DialogState : WindowExtra {
     DLGPROC procedure = nullptr;
+    LANGID language = 0;
+    int points = 0;
     // EndDialog may come from any thread.
     std::atomic<bool> ended{false};
     std::atomic<INT_PTR> result{0};
@@ -78,7 +86,8 @@ HWND createDialog(HINSTANCE instance, const char* templateName, HWND parent, DLG
     if ((style & WS_CHILD) != 0 && parent == nullptr) {
         return nullptr;
     }
-    const RECT client = dialogUnitsToPixels(dialog->x, dialog->y, dialog->cx, dialog->cy);
+    const SIZE base = dialogBaseUnits(*dialog);
+    const RECT client = dialogUnitsToPixels(dialog->x, dialog->y, dialog->cx, dialog->cy, base);
     RECT outer = client;
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     const HWND window = CreateWindowExA(
@@ -89,11 +98,16 @@ HWND createDialog(HINSTANCE instance, const char* templateName, HWND parent, DLG
     }
     auto state = std::make_shared<DialogState>();
     state->procedure = procedure;
+    state->language = dialog->language;
+    state->points = dialog->pointSize;
     updateWindow(window, [&](WindowRecord& record) { record.extra = state; });
 
     HWND focus = nullptr;
     for (const auto& item : dialog->items) {
-        const RECT place = dialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
+        const bool dropDown = std::strcmp(item.className, kComboBoxClass) == 0 &&
+                              (item.style & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST;
+        const short height = dropDown ? kClosedDropDownHeight : item.cy;
+        const RECT place = dialogUnitsToPixels(item.x, item.y, item.cx, height, base);
         const HWND control = CreateWindowExA(
             0, item.className, item.text, item.style | WS_CHILD, place.left, place.top,
             place.right - place.left, place.bottom - place.top, window,
@@ -147,6 +161,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND paren
         EnableWindow(parent, FALSE);
     }
     const auto queue = tavrin::platform::currentThreadQueue();
+    tavrin::platform::DialogNavigation navigation(dialog);
+    tavrin::platform::DialogPainting painting(dialog, state->language, state->points);
+    const HWND previousFocus = tavrin::platform::focusOfThread(GetCurrentThreadId());
+    navigation.focusFirst();
     while (!state->ended && IsWindow(dialog)) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -154,12 +172,16 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND paren
                 PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
                 break;
             }
-            DispatchMessageA(&msg);
+            if (!navigation.take(msg)) {
+                DispatchMessageA(&msg);
+            }
             continue;
         }
         if (state->ended) {
             break;
         }
+        // Shown as it is now, before the wait for what comes next.
+        painting.refresh();
         const bool again = tavrin::platform::runAutomationHook(dialog, DIALOG_AUTOMATION_IDLE);
         if (!again && !state->ended && IsWindow(dialog)) {
             queue->waitForInput();
@@ -170,6 +192,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND paren
     }
     const INT_PTR result = state->ended ? state->result.load() : 0;
     DestroyWindow(dialog);
+    SetFocus(IsWindow(previousFocus) ? previousFocus : nullptr);
     return result;
 }
 

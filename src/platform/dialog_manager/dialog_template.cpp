@@ -1,15 +1,17 @@
 #include "platform/dialog_manager/dialog_template.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "platform/windows/display_module.h"
+#include "platform/windows/screen_presenter.h"
 
 namespace tavrin::platform {
 
 namespace {
-
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
 
 struct TemplateDirectory {
     std::mutex mutex;
@@ -41,10 +43,37 @@ const DialogTemplate* findDialogTemplate(HMODULE module, const char* name) {
     return it == directory().templates.end() ? nullptr : it->second;
 }
 
-RECT dialogUnitsToPixels(short x, short y, short cx, short cy) {
-    const LONG left = x * kBaseUnitX / 4;
-    const LONG top = y * kBaseUnitY / 8;
-    return RECT{left, top, left + cx * kBaseUnitX / 4, top + cy * kBaseUnitY / 8};
+SIZE dialogBaseUnits(const DialogTemplate& dialog) {
+    if (!displayWanted()) {
+        return kFixedBaseUnits;
+    }
+    // Measuring asks the display for its resolution: once per display and
+    // font size.
+    struct Measured {
+        std::mutex mutex;
+        std::map<std::pair<std::string, int>, SIZE> units;
+    };
+    static Measured* measured = new Measured;  // used until exit
+    const std::pair<std::string, int> key{std::getenv("DISPLAY"), dialog.pointSize};
+    {
+        std::lock_guard lock(measured->mutex);
+        if (const auto it = measured->units.find(key); it != measured->units.end()) {
+            return it->second;
+        }
+    }
+    SIZE units = kFixedBaseUnits;
+    if (!dialogFontUnits(dialog.pointSize, units)) {
+        return kFixedBaseUnits;
+    }
+    std::lock_guard lock(measured->mutex);
+    measured->units[key] = units;
+    return units;
+}
+
+RECT dialogUnitsToPixels(short x, short y, short cx, short cy, SIZE base) {
+    const LONG left = x * base.cx / 4;
+    const LONG top = y * base.cy / 8;
+    return RECT{left, top, left + cx * base.cx / 4, top + cy * base.cy / 8};
 }
 
 }  // namespace tavrin::platform

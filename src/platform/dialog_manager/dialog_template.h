@@ -40,8 +40,16 @@ void registerDialogTemplates(HMODULE module, std::span<const DialogTemplate> tem
 // MAKEINTRESOURCEA; nullptr when the module or the id is unknown.
 const DialogTemplate* findDialogTemplate(HMODULE module, const char* name);
 
-// Dialog units in pixels for the 8-point shell font, whose average
-// character is 6 x 13 pixels.
-RECT dialogUnitsToPixels(short x, short y, short cx, short cy);
+// The average character of a dialog font in pixels, of which a dialog unit
+// is a quarter across and an eighth down. Without a display the 8-point
+// shell font's 6 x 13.
+inline constexpr SIZE kFixedBaseUnits{6, 13};
+
+// The base units of a template's font: measured on the display when the
+// display module paints dialogs, else the fixed ones.
+SIZE dialogBaseUnits(const DialogTemplate& dialog);
+
+// Dialog units in pixels for a font of the given base units.
+RECT dialogUnitsToPixels(short x, short y, short cx, short cy, SIZE base = kFixedBaseUnits);
 
 }  // namespace tavrin::platform

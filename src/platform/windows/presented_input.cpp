@@ -1,5 +1,8 @@
 #include "platform/windows/presented_input.h"
 
+#include <optional>
+#include <unordered_map>
+
 #include "platform/windows/window_geometry.h"
 #include "platform/windows/window_manager.h"
 #include "platform/windows/window_surface.h"
@@ -13,9 +16,10 @@ namespace {
 constexpr uint32_t kMouseFlags = TAVRIN_HELD_LEFT | TAVRIN_HELD_RIGHT | TAVRIN_HELD_SHIFT |
                                  TAVRIN_HELD_CONTROL | TAVRIN_HELD_MIDDLE;
 // Key messages' lParam: repeat count 1, the scan code from bit 16, the
-// previous state in bit 30 and the transition in bit 31.
+// Alt in bit 29, the previous state in bit 30 and the transition in bit 31.
 constexpr LPARAM kKeyRepeatOnce = 1;
 constexpr int kScanCodeShift = 16;
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 constexpr LPARAM kKeyReleased = LPARAM{1} << 31;
 
@@ -31,21 +35,90 @@ bool enabled(const WindowRecord& record) {
 
 // The deepest visible, enabled child window under a point of window's
 // client area, with the point in its own client area. Children are looked
-// at in creation order, the first one created lying on top.
+// at in creation order, the first one created lying on top, except that
+// one behind its siblings takes the point only where none of them lies.
 Hit hitTest(HWND window, LONG x, LONG y) {
+    std::optional<WindowRecord> behind;
     for (HWND child : childWindows(window)) {
-        const auto record = findWindow(child);
+        auto record = findWindow(child);
         if (!record || !record->visible || !enabled(*record) || record->surfaceRoot) {
             continue;
         }
         const RECT& r = record->rect;
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-            const RECT frame = frameOfStyle(record->style, record->exStyle);
-            return hitTest(child, limitedSum(x, frame.left - int64_t{r.left}),
-                           limitedSum(y, frame.top - int64_t{r.top}));
+            if (record->behindSiblings) {
+                if (!behind) {
+                    behind = std::move(record);
+                }
+                continue;
+            }
+            behind = std::move(record);
+            break;
         }
     }
-    return Hit{window, x, y};
+    if (!behind) {
+        return Hit{window, x, y};
+    }
+    const RECT frame = frameOfStyle(behind->style, behind->exStyle);
+    return hitTest(behind->handle, limitedSum(x, frame.left - int64_t{behind->rect.left}),
+                   limitedSum(y, frame.top - int64_t{behind->rect.top}));
+}
+
+// Where window's client area begins in the client area of the shown window
+// that holds it; nothing when it does not lie in that one.
+std::optional<POINT> originIn(HWND window, HWND shown) {
+    int64_t x = 0;
+    int64_t y = 0;
+    for (auto record = findWindow(window); record; record = findWindow(record->parent)) {
+        if (record->handle == shown) {
+            return POINT{limitedSum(x, 0), limitedSum(y, 0)};
+        }
+        if (record->surfaceRoot) {
+            return std::nullopt;
+        }
+        const RECT frame = frameOfStyle(record->style, record->exStyle);
+        x += int64_t{record->rect.left} - frame.left;
+        y += int64_t{record->rect.top} - frame.top;
+    }
+    return std::nullopt;
+}
+
+// The window a button went down on, per shown window, until every button
+// is up again: it takes the pointer's input meanwhile, as the display
+// server's own grab does, even before its thread has seen the press.
+// Touched on the presenter thread alone.
+std::unordered_map<HWND, HWND>& pressTargets() {
+    static auto* targets = new std::unordered_map<HWND, HWND>;  // used until exit
+    return *targets;
+}
+
+Hit inWindow(HWND target, HWND shown, LONG x, LONG y) {
+    if (const auto origin = originIn(target, shown)) {
+        return Hit{target, limitedSum(x, -int64_t{origin->x}), limitedSum(y, -int64_t{origin->y})};
+    }
+    return Hit{nullptr, 0, 0};
+}
+
+// The window that takes a pointer input: the one a button went down on
+// while a button is held, else the one under the pointer.
+Hit pointerTarget(const WindowRecord& shown, const TavrinInput& input) {
+    constexpr uint32_t kButtons = TAVRIN_HELD_LEFT | TAVRIN_HELD_MIDDLE | TAVRIN_HELD_RIGHT;
+    auto& pressed = pressTargets();
+    const auto it = pressed.find(shown.handle);
+    const HWND pressTarget = it != pressed.end() ? it->second : nullptr;
+    Hit hit{nullptr, 0, 0};
+    if (pressTarget != nullptr) {
+        hit = inWindow(pressTarget, shown.handle, input.x, input.y);
+    }
+    if (hit.window == nullptr) {
+        hit = hitTest(shown.handle, input.x, input.y);
+    }
+    if (input.kind == TAVRIN_INPUT_BUTTON_DOWN && pressTarget == nullptr) {
+        pressed[shown.handle] = hit.window;
+    } else if (input.kind == TAVRIN_INPUT_BUTTON_UP && (input.held & kButtons) == 0) {
+        pressed.erase(shown.handle);
+    }
+    return hit;
 }
 
 bool isWithin(HWND window, HWND ancestor) {
@@ -71,8 +144,8 @@ HWND keyTarget(const WindowRecord& shown) {
     return record && enabled(*record) ? focus : nullptr;
 }
 
-void postPointer(const TavrinInput& input, HWND shown) {
-    const Hit hit = hitTest(shown, input.x, input.y);
+void postPointer(const TavrinInput& input, const WindowRecord& shown) {
+    const Hit hit = pointerTarget(shown, input);
     const POINT screen{input.screenX, input.screenY};
     const WPARAM flags = input.held & kMouseFlags;
     switch (input.kind) {
@@ -117,19 +190,22 @@ void postKey(const TavrinInput& input, const WindowRecord& shown) {
     }
     const POINT screen{input.screenX, input.screenY};
     LPARAM flags = kKeyRepeatOnce | (LPARAM{input.scanCode & 0xFF} << kScanCodeShift);
+    // Keys with Alt held are the system's (menus, mnemonics).
+    const bool alt = (input.held & TAVRIN_HELD_ALT) != 0;
+    flags |= alt ? kAltDown : 0;
     if (input.kind == TAVRIN_INPUT_KEY_UP) {
         flags |= kKeyWasDown | kKeyReleased;
         if (input.virtualKey != 0) {
-            postInputMessage(target, WM_KEYUP, input.virtualKey, flags, screen);
+            postInputMessage(target, alt ? WM_SYSKEYUP : WM_KEYUP, input.virtualKey, flags, screen);
         }
         return;
     }
     flags |= input.repeated != 0 ? kKeyWasDown : 0;
     if (input.virtualKey != 0) {
-        postInputMessage(target, WM_KEYDOWN, input.virtualKey, flags, screen);
+        postInputMessage(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, input.virtualKey, flags, screen);
     }
     if (input.character != 0) {
-        postInputMessage(target, WM_CHAR, input.character, flags, screen);
+        postInputMessage(target, alt ? WM_SYSCHAR : WM_CHAR, input.character, flags, screen);
     }
 }
 
@@ -157,7 +233,7 @@ void deliverInput(HWND window, const TavrinInput& input) {
             postKey(input, *shown);
             return;
         default:
-            postPointer(input, window);
+            postPointer(input, *shown);
             return;
     }
 }

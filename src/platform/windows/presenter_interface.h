@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define TAVRIN_PRESENTER_VERSION 1u
+#define TAVRIN_PRESENTER_VERSION 2u
 /* The symbol the module exports: returns its table for the version asked
    for, or null when it does not speak that version. */
 #define TAVRIN_PRESENTER_ENTRY "tavrinDisplayPresenter"
@@ -36,6 +36,9 @@ typedef uint64_t TavrinPresentedWindow;
 #define TAVRIN_PRESENT_VISIBLE 0x1u
 #define TAVRIN_PRESENT_RESIZABLE 0x2u
 #define TAVRIN_PRESENT_DECORATED 0x4u
+/* Since version 2: a pop-up (a drop-down's list) that the window manager
+   leaves alone. */
+#define TAVRIN_PRESENT_POPUP 0x8u
 
 /* Kinds of input the presenter reports. Pointer positions are in the
    presented window's client area; the screen position comes beside it. */
@@ -109,6 +112,61 @@ typedef struct TavrinPresenterStats {
     uint32_t sharedMemory;   /* non-zero when pictures go through shared memory */
 } TavrinPresenterStats;
 
+/* Since version 2: the controls of a dialog, painted by the module into a
+   window's pixels. The library describes each control's state; the module
+   owns the look (colours, metrics, fonts). */
+enum TavrinControlKind {
+    TAVRIN_CONTROL_DIALOG = 1, /* a dialog's or page's background */
+    TAVRIN_CONTROL_PUSH_BUTTON = 2,
+    TAVRIN_CONTROL_CHECK_BOX = 3,
+    TAVRIN_CONTROL_RADIO_BUTTON = 4,
+    TAVRIN_CONTROL_GROUP_BOX = 5,
+    TAVRIN_CONTROL_STATIC_TEXT = 6,
+    TAVRIN_CONTROL_EDIT = 7,
+    TAVRIN_CONTROL_TRACKBAR = 8,
+    TAVRIN_CONTROL_UP_DOWN = 9,
+    TAVRIN_CONTROL_DROP_DOWN = 10,
+    TAVRIN_CONTROL_TAB_CONTROL = 11,
+    TAVRIN_CONTROL_LIST = 12 /* a drop-down's open list */
+};
+
+#define TAVRIN_LOOK_FOCUSED 0x01u
+#define TAVRIN_LOOK_DISABLED 0x02u
+#define TAVRIN_LOOK_CHECKED 0x04u
+#define TAVRIN_LOOK_DEFAULT 0x08u /* the button Enter presses */
+#define TAVRIN_LOOK_PRESSED 0x10u /* held down by the pointer or the space bar */
+#define TAVRIN_LOOK_READ_ONLY 0x20u
+#define TAVRIN_LOOK_UP_PRESSED 0x40u   /* up-down: its upper arrow is held */
+#define TAVRIN_LOOK_DOWN_PRESSED 0x80u /* up-down: its lower arrow is held */
+#define TAVRIN_LOOK_NO_TICKS 0x100u
+
+/* A trackbar's thumb travels between half the control's height in from
+   its left end and as far in from its right end; the library maps the
+   pointer to positions the same way. */
+#define TAVRIN_TRACKBAR_INSET(height) ((height) / 2)
+
+typedef struct TavrinControlLook {
+    uint32_t kind;  /* TavrinControlKind */
+    uint32_t state; /* TAVRIN_LOOK_* */
+    /* The control's rectangle in the pixels, and the part of the pixels it
+       may paint (its parents' client areas). */
+    int32_t x, y, width, height;
+    int32_t clipX, clipY, clipWidth, clipHeight;
+    const char* text; /* UTF-8; '&' underlines the next character, "&&" is '&' */
+    /* Trackbar: range, position and tick frequency (0: no ticks). Edit:
+       selection from selectionStart to position, in bytes of text. List,
+       drop-down and tab control: position is the selected line. */
+    int32_t minimum, maximum, position, tickFrequency, selectionStart;
+    /* Lines of a list or drop-down, tabs of a tab control. A list's lines
+       share its height evenly, inside a border of one pixel. */
+    const char* const* items;
+    uint32_t itemCount;
+    /* Tab control: the module writes each tab's right edge (from x) here,
+       then the tabs' height (itemCount + 1 values), for the library's hit
+       test; null when not wanted. */
+    int32_t* itemEdges;
+} TavrinControlLook;
+
 typedef struct TavrinPresenterSession TavrinPresenterSession;
 
 typedef struct TavrinPresenterApi {
@@ -151,6 +209,21 @@ typedef struct TavrinPresenterApi {
     /* The display's id of a presented window once it exists, else 0. */
     uint32_t (*displayWindow)(TavrinPresenterSession* session, TavrinPresentedWindow window);
     void (*stats)(TavrinPresenterSession* session, TavrinPresenterStats* stats);
+
+    /* ---- Version 2 ---- */
+    /* A dialog font's average character width and line height in pixels at
+       the resolution of display (null: the environment's), without keeping
+       a connection; 0 when no display or font answers. */
+    int32_t (*fontUnits)(const char* display, int32_t points, int32_t* averageWidth,
+                         int32_t* lineHeight);
+    /* Paints the controls, in order, into pixels (B, G, R, x; rows stride
+       bytes apart) of width x height. Any thread; the caller holds the
+       pixels. The texts are in the given language ("ja", "en") and in the
+       dialog font of that many points. Returns how many characters no
+       font had a glyph for (shown as boxes). */
+    uint32_t (*paintControls)(TavrinPresenterSession* session, uint8_t* pixels, int32_t width,
+                              int32_t height, uint32_t stride, const TavrinControlLook* looks,
+                              uint32_t count, const char* language, int32_t points);
 } TavrinPresenterApi;
 
 typedef const TavrinPresenterApi* (*TavrinPresenterEntry)(uint32_t version);

@@ -37,6 +37,10 @@ class ScreenPresenter {
     Adoption adopt(HWND window, uint32_t foreignWindow, SIZE& size);
     uint32_t displayWindow(HWND window);
     bool statistics(TavrinPresenterStats& stats);
+    bool fontUnits(int points, SIZE& units);
+    uint64_t missingGlyphs() const { return missingGlyphs_; }
+    bool paint(HWND window, const TavrinControlLook* looks, size_t count, const char* language,
+               int points);
     void unload();
 
   private:
@@ -60,6 +64,7 @@ class ScreenPresenter {
     // Read without the lock on every frame drawn.
     std::atomic<bool> active_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> missingGlyphs_{0};
 };
 
 HWND windowOf(TavrinPresentedWindow key) {
@@ -92,6 +97,9 @@ DisplayPlacement placementOf(const WindowRecord& record) {
     placement.flags |= (record.style & WS_THICKFRAME) != 0 ? TAVRIN_PRESENT_RESIZABLE : 0;
     placement.flags |=
         (record.style & (WS_CAPTION | WS_THICKFRAME)) != 0 ? TAVRIN_PRESENT_DECORATED : 0;
+    placement.flags |= (record.style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME)) == WS_POPUP
+                           ? TAVRIN_PRESENT_POPUP
+                           : 0;
     return placement;
 }
 
@@ -247,6 +255,51 @@ bool ScreenPresenter::statistics(TavrinPresenterStats& stats) {
     return true;
 }
 
+bool ScreenPresenter::fontUnits(int points, SIZE& units) {
+    std::lock_guard lock(mutex_);
+    if (unloaded_ || !displayWanted()) {
+        return false;
+    }
+    if (session_ == nullptr) {
+        api_ = loadDisplayModule();
+    }
+    if (api_ == nullptr || api_->version < 2) {
+        return false;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    if (api_->fontUnits(nullptr, points, &width, &height) == 0) {
+        return false;
+    }
+    units = SIZE{width, height};
+    return true;
+}
+
+bool ScreenPresenter::paint(HWND window, const TavrinControlLook* looks, size_t count,
+                            const char* language, int points) {
+    if (!active_ || lost_) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<SurfaceBuffer> surface;
+    bool presented = false;
+    updateWindow(window, [&](WindowRecord& record) {
+        surface = record.surface;
+        presented = record.presented && record.surfaceRoot;
+    });
+    if (session_ == nullptr || api_->version < 2 || !surface || !presented) {
+        return false;
+    }
+    {
+        std::lock_guard pixels(surface->lock());
+        missingGlyphs_ += api_->paintControls(session_, surface->pixels(), surface->width(),
+                                              surface->height(), surface->stride(), looks,
+                                              static_cast<uint32_t>(count), language, points);
+    }
+    api_->damage(session_, keyOf(window), 0, 0, surface->width(), surface->height());
+    return true;
+}
+
 void ScreenPresenter::unload() {
     std::lock_guard lock(mutex_);
     closeLocked();
@@ -315,6 +368,19 @@ uint32_t displayWindowOf(HWND window) {
 
 bool presenterStatistics(TavrinPresenterStats& stats) {
     return ScreenPresenter::instance().statistics(stats);
+}
+
+uint64_t missingGlyphsPainted() {
+    return ScreenPresenter::instance().missingGlyphs();
+}
+
+bool dialogFontUnits(int points, SIZE& units) {
+    return ScreenPresenter::instance().fontUnits(points, units);
+}
+
+bool paintWindowControls(HWND window, const TavrinControlLook* looks, size_t count,
+                         const char* language, int points) {
+    return ScreenPresenter::instance().paint(window, looks, count, language, points);
 }
 
 }  // namespace tavrin::platform

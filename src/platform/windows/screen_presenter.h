@@ -11,6 +11,7 @@
 // but never while the window manager's lock or a surface's lock is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/win_types.h"
@@ -34,9 +35,24 @@ SIZE screenSize();
 enum class Adoption { Adopted, Headless, Missing };
 Adoption adoptForeignWindow(HWND window, uint32_t foreignWindow, SIZE& size);
 
+// The dialog font of that many points on the display: its average
+// character width and line height in pixels. False without a display
+// module that paints controls.
+bool dialogFontUnits(int points, SIZE& units);
+
+// Paints the controls described into a shown surface-root window's
+// surface, in the dialog font of that many points, and shows the result.
+// The module may write into the looks' itemEdges. False when nothing was
+// painted (no display, or the window is not shown).
+bool paintWindowControls(HWND window, const TavrinControlLook* looks, size_t count,
+                         const char* language, int points);
+
 // For tests and measurements: the display's id of a shown window (0 when
 // it is not shown), and the presenter's counters (false without one).
 uint32_t displayWindowOf(HWND window);
 bool presenterStatistics(TavrinPresenterStats& stats);
+// How many characters were painted as boxes, for want of a glyph in any
+// font, since the process began.
+uint64_t missingGlyphsPainted();
 
 }  // namespace tavrin::platform

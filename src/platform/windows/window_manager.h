@@ -44,6 +44,9 @@ struct WindowRecord {
     bool surfaceRoot = false;
     // Shown on the display by the presenter (see screen_presenter.h).
     bool presented = false;
+    // Takes the pointer only where no sibling lies (group boxes, labels,
+    // tab controls, which other controls sit on).
+    bool behindSiblings = false;
     // For a window of another client on the display (WindowFromX11), its
     // id there; such a window has no class, no procedure and no pixels.
     uint32_t foreignWindow = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TavrinPlatform.h"
 #include "platform/dialog_manager/dialog_template.h"
@@ -226,6 +227,55 @@ TEST_F(DialogManagerTest, EditsTakeTypingAndReportEveryChange) {
         // A disabled edit takes no input.
         EnableWindow(number, FALSE);
         EXPECT_FALSE(DialogInputType(number, "1"));
+        DialogInputKey(dialog, VK_ESCAPE);
+    });
+}
+
+TEST_F(DialogManagerTest, EditsKeepACaretThatMovesByWholeCharacters) {
+    struct Input {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Input> inputs;
+        const char* text;
+    };
+    // "h", a two-byte "é", "llo": six bytes, the caret at the end.
+    const Case cases[] = {
+        {"typed at the end", {{WM_CHAR, '!', 0}}, "h\xC3\xA9llo!"},
+        {"Backspace before the caret",
+         {{WM_KEYDOWN, VK_LEFT, 0}, {WM_CHAR, VK_BACK, 0}},
+         "h\xC3\xA9lo"},
+        {"Delete takes a whole character",
+         {{WM_KEYDOWN, VK_HOME, 0}, {WM_KEYDOWN, VK_RIGHT, 0}, {WM_KEYDOWN, VK_DELETE, 0}},
+         "hllo"},
+        {"Backspace takes a whole character",
+         {{WM_KEYDOWN, VK_HOME, 0},
+          {WM_KEYDOWN, VK_RIGHT, 0},
+          {WM_KEYDOWN, VK_RIGHT, 0},
+          {WM_CHAR, VK_BACK, 0}},
+         "hllo"},
+        {"the selection typed over", {{EM_SETSEL, 1, 3}, {WM_CHAR, 'e', 0}}, "hello"},
+        {"a selection ends inside no character", {{EM_SETSEL, 2, 4}, {WM_CHAR, VK_BACK, 0}}, "hlo"},
+        {"Left gives up the selection at its start",
+         {{EM_SETSEL, 0, -1}, {WM_KEYDOWN, VK_LEFT, 0}, {WM_CHAR, 'x', 0}},
+         "xh\xC3\xA9llo"},
+        {"Delete's character is no text", {{WM_CHAR, 0x7F, 0}}, "h\xC3\xA9llo"},
+    };
+    run([&](HWND dialog) {
+        const HWND edit = GetDlgItem(dialog, 11);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SetWindowTextA(edit, "h\xC3\xA9llo");
+            for (const Input& input : c.inputs) {
+                SendMessageA(edit, input.message, input.wParam, input.lParam);
+            }
+            EXPECT_EQ(text(dialog, 11), c.text);
+        }
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        EXPECT_EQ(SendMessageA(edit, EM_GETSEL, 0, 0), MAKELONG(0, 6));
         DialogInputKey(dialog, VK_ESCAPE);
     });
 }

@@ -102,9 +102,11 @@ void PresentedWindow::create(xcb_window_t id, xcb_window_t parent, int32_t x, in
     // No background: exposed parts keep what they showed until the surface
     // is put there, so nothing flashes. Depth, visual and colormap are
     // given, so that a parent of another depth takes the window too.
+    // A pop-up is placed by us alone, not by the window manager.
     const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
-                          XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, kEventMask,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+    const uint32_t popup = topLevel_ && (flags & TAVRIN_PRESENT_POPUP) != 0 ? 1 : 0;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,   0, XCB_GRAVITY_NORTH_WEST, popup, kEventMask,
                                screen.default_colormap};
     xcb_create_window(connection, kDepth, id_, topLevel_ ? display_.root() : parent, position16(x),
                       position16(y), size16(width), size16(height), 0,

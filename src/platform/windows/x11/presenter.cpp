@@ -94,6 +94,7 @@ std::unique_ptr<Presenter> Presenter::open(const char* display, const TavrinPres
     }
     std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), host));
     presenter->keyboard_.load(presenter->display_->connection());
+    presenter->textResolution_ = presenter->display_->textResolution();
     if (presenter->display_->broken() || !presenter->start()) {
         return nullptr;
     }

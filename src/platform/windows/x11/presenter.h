@@ -37,6 +37,8 @@ class Presenter {
     Presenter& operator=(const Presenter&) = delete;
 
     void screenSize(int32_t& width, int32_t& height) const;
+    // The desktop's resolution for texts, read when the connection opened.
+    double textResolution() const { return textResolution_; }
 
     void createWindow(TavrinPresentedWindow window, uint32_t parent, int32_t x, int32_t y,
                       int32_t width, int32_t height, uint32_t flags, std::string title);
@@ -74,6 +76,7 @@ class Presenter {
 
     std::unique_ptr<XDisplay> display_;
     const TavrinPresenterHost host_;
+    double textResolution_ = 96.0;
     Keyboard keyboard_;
     int wakeFd_ = -1;
     std::thread thread_;

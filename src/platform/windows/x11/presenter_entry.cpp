@@ -5,15 +5,18 @@
 #include <new>
 
 #include "platform/windows/presenter_interface.h"
+#include "platform/windows/x11/control_painter.h"
 #include "platform/windows/x11/presenter.h"
 #include "platform/windows/x11/sigpipe_guard.h"
 
 struct TavrinPresenterSession {
     std::unique_ptr<tavrin::x11::Presenter> presenter;
+    std::unique_ptr<tavrin::x11::ControlPainter> painter;
 };
 
 namespace {
 
+using tavrin::x11::ControlPainter;
 using tavrin::x11::Presenter;
 using tavrin::x11::XDisplay;
 
@@ -42,12 +45,14 @@ int32_t probeScreen(const char* display, int32_t* width, int32_t* height) {
 TavrinPresenterSession* open(const char* display, const TavrinPresenterHost* host) {
     TavrinPresenterSession* session = nullptr;
     guarded([&] {
-        if (host == nullptr || host->version < TAVRIN_PRESENTER_VERSION) {
+        // The host's table has not changed since the first version.
+        if (host == nullptr || host->version < 1) {
             return;
         }
         auto presenter = Presenter::open(display, *host);
         if (presenter) {
-            session = new TavrinPresenterSession{std::move(presenter)};
+            auto painter = std::make_unique<ControlPainter>(presenter->textResolution());
+            session = new TavrinPresenterSession{std::move(presenter), std::move(painter)};
         }
     });
     return session;
@@ -109,6 +114,35 @@ void stats(TavrinPresenterSession* session, TavrinPresenterStats* stats) {
     *stats = session->presenter->stats();
 }
 
+int32_t fontUnits(const char* display, int32_t points, int32_t* averageWidth, int32_t* lineHeight) {
+    bool found = false;
+    guarded([&] {
+        double resolution = 0;
+        {
+            tavrin::x11::SigpipeGuard guard;
+            const auto connection = XDisplay::connect(display, false);
+            if (!connection) {
+                return;
+            }
+            resolution = connection->textResolution();
+        }
+        ControlPainter painter(resolution);
+        found = painter.fontUnits(points, *averageWidth, *lineHeight);
+    });
+    return found ? 1 : 0;
+}
+
+uint32_t paintControls(TavrinPresenterSession* session, uint8_t* pixels, int32_t width,
+                       int32_t height, uint32_t stride, const TavrinControlLook* looks,
+                       uint32_t count, const char* language, int32_t points) {
+    uint32_t missing = 0;
+    guarded([&] {
+        missing =
+            session->painter->paint(pixels, width, height, stride, looks, count, language, points);
+    });
+    return missing;
+}
+
 constexpr TavrinPresenterApi kApi = {
     TAVRIN_PRESENTER_VERSION,
     probeScreen,
@@ -124,11 +158,14 @@ constexpr TavrinPresenterApi kApi = {
     adoptForeign,
     displayWindow,
     stats,
+    fontUnits,
+    paintControls,
 };
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const TavrinPresenterApi* tavrinDisplayPresenter(
     uint32_t version) {
-    return version == TAVRIN_PRESENTER_VERSION ? &kApi : nullptr;
+    // Each version's table begins with the earlier one's.
+    return version >= 1 && version <= TAVRIN_PRESENTER_VERSION ? &kApi : nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tavrin::x11 {
 
@@ -16,6 +17,9 @@ constexpr uint8_t kDepth = 24;
 constexpr uint32_t kRedMask = 0xFF0000;
 constexpr uint32_t kGreenMask = 0x00FF00;
 constexpr uint32_t kBlueMask = 0x0000FF;
+constexpr double kDefaultResolution = 96.0;
+// The resource database lives in one property of the root window.
+constexpr uint32_t kResourceBytes = 1 << 20;
 
 bool hasSurfaceFormat(const xcb_setup_t* setup, const xcb_screen_t* screen) {
     if (screen->root_depth != kDepth || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
@@ -153,6 +157,33 @@ void XDisplay::probeSharedMemory() {
     xcb_shm_detach(connection_, segment);
     sharedMemory_ = true;
     shmCompletion_ = static_cast<uint8_t>(extension->first_event + XCB_SHM_COMPLETION);
+}
+
+double XDisplay::textResolution() const {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, root(), XCB_ATOM_RESOURCE_MANAGER,
+                                                XCB_ATOM_STRING, 0, kResourceBytes / 4),
+                               nullptr);
+    if (reply == nullptr) {
+        return kDefaultResolution;
+    }
+    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<size_t>(xcb_get_property_value_length(reply)));
+    free(reply);
+    // One "name:\tvalue" a line.
+    static constexpr char kName[] = "Xft.dpi:";
+    for (size_t at = resources.find(kName); at != std::string::npos;
+         at = resources.find(kName, at + 1)) {
+        if (at != 0 && resources[at - 1] != '\n') {
+            continue;
+        }
+        const double value = std::strtod(resources.c_str() + at + sizeof kName - 1, nullptr);
+        if (value >= 24.0 && value <= 960.0) {
+            return value;
+        }
+    }
+    return kDefaultResolution;
 }
 
 }  // namespace tavrin::x11

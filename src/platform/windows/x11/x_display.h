@@ -45,6 +45,10 @@ class XDisplay {
     // The largest request the server takes, in bytes.
     uint32_t maximumRequestBytes() const { return maximumRequestBytes_; }
 
+    // Dots per inch that texts are made for: the desktop's Xft.dpi
+    // resource, else 96.
+    double textResolution() const;
+
   private:
     explicit XDisplay(xcb_connection_t* connection) : connection_(connection) {}
     bool findScreen(int number);

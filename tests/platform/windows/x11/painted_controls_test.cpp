@@ -1,0 +1,268 @@
+// The controls of a small dialog of the test's own, painted on a screen:
+// their pixels follow their state (checked, disabled, the thumb's place),
+// Japanese text shows in glyphs, a drop-down's list opens in a window of
+// its own and closes on a pick, a click outside or Escape, and the keys
+// move the focus and press what a person expects.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dialog_on_display.h"
+#include "platform/dialog_manager/dialog_controls.h"
+#include "platform/dialog_manager/dialog_template.h"
+
+namespace tavrin::testing {
+namespace {
+
+using platform::DialogItemTemplate;
+using platform::DialogTemplate;
+
+const HMODULE kModule = reinterpret_cast<HMODULE>(0x7e57);
+constexpr int kPainted = 900;
+constexpr int kWithoutGlyphs = 901;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kModal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+constexpr int kCheck = 10;
+constexpr int kRadio = 11;
+constexpr int kOtherRadio = 12;
+constexpr int kPush = 13;
+constexpr int kEdit = 14;
+constexpr int kTrackbar = 15;
+constexpr int kLabel = 16;
+constexpr int kDropDown = 17;
+
+constexpr DialogItemTemplate kItems[] = {
+    {kCheck, "Button", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 8, 60, 10, "&Check"},
+    {kRadio, "Button", kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 22, 60, 10,
+     "&Radio"},
+    {kOtherRadio, "Button", kChild | BS_AUTORADIOBUTTON, 10, 34, 60, 10, "Other"},
+    {kPush, "Button", kChild | BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 10, 48, 50, 14, "Push"},
+    {kEdit, "Edit", kChild | WS_BORDER | WS_TABSTOP, 10, 66, 50, 12, "123"},
+    {kTrackbar, TRACKBAR_CLASSA, kChild | TBS_HORZ | WS_TABSTOP, 10, 82, 90, 12, ""},
+    {kLabel, "Static", kChild | SS_LEFT, 10, 98, 100, 8, "日本語の表示"},
+    {kDropDown, "ComboBox", kChild | CBS_DROPDOWNLIST | WS_TABSTOP, 90, 8, 60, 60, ""},
+    {IDOK, "Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 48, 50, 14, "OK"},
+};
+constexpr DialogItemTemplate kBoxes[] = {
+    // Private-use characters: no font has them.
+    {kLabel, "Static", kChild | SS_LEFT, 10, 10, 100, 8, "\xEE\x80\x80\xEE\x80\x81"},
+};
+constexpr LANGID kJapanese = 1041;
+const DialogTemplate kTemplates[] = {
+    {kPainted, kJapanese, kModal, 0, 0, 160, 116, "Painted", 8, "MS Shell Dlg", kItems},
+    {kWithoutGlyphs, kJapanese, kModal, 0, 0, 120, 30, "Boxes", 8, "MS Shell Dlg", kBoxes},
+};
+
+INT_PTR procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    if (message == WM_INITDIALOG) {
+        SendDlgItemMessageA(dialog, kDropDown, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("First"));
+        SendDlgItemMessageA(dialog, kDropDown, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Second"));
+        SendDlgItemMessageA(dialog, kDropDown, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class PaintedControls : public DialogDisplayTest {
+  protected:
+    static void SetUpTestSuite() {
+        DialogDisplayTest::SetUpTestSuite();
+        platform::registerDialogTemplates(kModule, kTemplates);
+    }
+
+    static std::function<INT_PTR()> opening(int id) {
+        return
+            [id] { return DialogBoxParamA(kModule, MAKEINTRESOURCEA(id), nullptr, procedure, 0); };
+    }
+    // Waits until the dialog is painted and has the keyboard.
+    HWND ready(DialogOnDisplay& open) {
+        const HWND dialog = open.shown();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog != nullptr) {
+            EXPECT_TRUE(
+                eventually([&] { return !pixelsOf(dialog, GetDlgItem(dialog, IDOK)).empty(); }));
+            EXPECT_TRUE(
+                eventually([&] { return inked(pixelsOf(dialog, GetDlgItem(dialog, IDOK))); }));
+            focusKeyboard(dialog);
+        }
+        return dialog;
+    }
+    static std::vector<uint8_t> pixelsOf(HWND dialog, HWND control) {
+        return surfacePixels(dialog, placeInTopLevel(control));
+    }
+    static bool inked(const std::vector<uint8_t>& pixels) {
+        return std::any_of(pixels.begin(), pixels.end(),
+                           [](uint8_t value) { return value < 0x60; });
+    }
+    // The pixels of control change from before, then come back to them
+    // when undo() runs.
+    void expectShownAndUndone(HWND dialog, HWND control, const std::function<void()>& change,
+                              const std::function<void()>& undo) {
+        const std::vector<uint8_t> before = pixelsOf(dialog, control);
+        change();
+        EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) != before; }));
+        undo();
+        EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) == before; }));
+    }
+    static HWND focusOf(HWND dialog) {
+        const auto record = platform::findWindow(dialog);
+        return record ? platform::focusOfThread(record->ownerThread) : nullptr;
+    }
+};
+
+TEST_F(PaintedControls, ACheckedChoiceLooksOtherThanAnUncheckedOne) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    for (const int id : {kCheck, kRadio}) {
+        SCOPED_TRACE(id);
+        const HWND control = GetDlgItem(dialog, id);
+        expectShownAndUndone(
+            dialog, control, [&] { SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0); },
+            [&] { SendMessageA(control, BM_SETCHECK, BST_UNCHECKED, 0); });
+    }
+}
+
+TEST_F(PaintedControls, ADisabledControlLooksOtherThanAnEnabledOne) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    for (const int id : {kCheck, kRadio, kPush, kEdit, kTrackbar, kLabel, kDropDown, IDOK}) {
+        SCOPED_TRACE(id);
+        const HWND control = GetDlgItem(dialog, id);
+        expectShownAndUndone(
+            dialog, control, [&] { EnableWindow(control, FALSE); },
+            [&] { EnableWindow(control, TRUE); });
+    }
+}
+
+TEST_F(PaintedControls, TheTrackbarsThumbFollowsItsPosition) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND trackbar = GetDlgItem(dialog, kTrackbar);
+    const RECT place = placeInTopLevel(trackbar);
+    // The thumb is the one white thing on the trackbar: the middle of the
+    // white columns.
+    const auto thumbAt = [&] {
+        const std::vector<uint8_t> pixels = pixelsOf(dialog, trackbar);
+        const int width = place.right - place.left;
+        int64_t sum = 0;
+        int64_t count = 0;
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            if (pixels[i] == 0xFF && pixels[i + 1] == 0xFF && pixels[i + 2] == 0xFF) {
+                sum += static_cast<int64_t>(i / 3) % width;
+                ++count;
+            }
+        }
+        return count == 0 ? -1 : static_cast<int>(sum / count);
+    };
+    int previous = -1;
+    for (const int position : {0, 50, 100}) {
+        SCOPED_TRACE(position);
+        SendMessageA(trackbar, TBM_SETPOS, TRUE, position);
+        EXPECT_TRUE(eventually([&] { return thumbAt() > previous; }));
+        previous = thumbAt();
+    }
+    EXPECT_GT(previous, (place.right - place.left) * 3 / 4);
+}
+
+TEST_F(PaintedControls, JapaneseTextShowsInGlyphsAndMissingOnesAreCounted) {
+    const uint64_t boxes = platform::missingGlyphsPainted();
+    {
+        DialogOnDisplay open(opening(kPainted));
+        const HWND dialog = ready(open);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(inked(pixelsOf(dialog, GetDlgItem(dialog, kLabel))));
+        EXPECT_EQ(platform::missingGlyphsPainted(), boxes);
+    }
+    DialogOnDisplay open(opening(kWithoutGlyphs));
+    ASSERT_NE(open.shown(), nullptr);
+    EXPECT_TRUE(eventually([&] { return platform::missingGlyphsPainted() >= boxes + 2; }));
+}
+
+TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND dropDown = GetDlgItem(dialog, kDropDown);
+    const auto listShown = [&] {
+        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
+    };
+    const auto openList = [&] {
+        click(onScreen(dialog, dropDown));
+        return eventually([&] {
+            const HWND list = listShown();
+            return list != nullptr && platform::displayWindowOf(list) != 0;
+        });
+    };
+    // A pick: the second line, clicked in the list's own window.
+    ASSERT_TRUE(openList());
+    const HWND list = listShown();
+    const XTestClient::Geometry place = client_->geometry(platform::displayWindowOf(list));
+    EXPECT_GE(place.y, client_->geometry(platform::displayWindowOf(dialog)).y +
+                           placeInTopLevel(dropDown).bottom);
+    click(POINT{place.x + place.width / 2, place.y + place.height * 3 / 4});
+    EXPECT_TRUE(eventually([&] { return listShown() == nullptr; }));
+    EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 1);
+    // A click outside takes nothing else.
+    ASSERT_TRUE(openList());
+    click(onScreen(dialog, GetDlgItem(dialog, kCheck)));
+    EXPECT_TRUE(eventually([&] { return listShown() == nullptr; }));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kCheck), BST_UNCHECKED);
+    // Escape closes the list and leaves the dialog open.
+    ASSERT_TRUE(openList());
+    press(XKB_KEY_Escape);
+    EXPECT_TRUE(eventually([&] { return listShown() == nullptr; }));
+    EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(IsWindow(dialog));
+}
+
+TEST_F(PaintedControls, KeysMoveTheFocusAndPressWhatItIsOn) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(focusOf(dialog), GetDlgItem(dialog, kCheck));
+    press(XKB_KEY_Tab);
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kRadio); }));
+    // The arrows move through a group of radio buttons and check them.
+    press(XKB_KEY_Down);
+    EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kOtherRadio) == BST_CHECKED; }));
+    EXPECT_EQ(focusOf(dialog), GetDlgItem(dialog, kOtherRadio));
+    press(XKB_KEY_Tab);
+    press(XKB_KEY_Tab);
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kEdit); }));
+    press(XKB_KEY_Tab, {XKB_KEY_Shift_L});
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kPush); }));
+    // In the edit the caret moves with the arrows, Home and End; Backspace
+    // and Delete take the character before and after it.
+    press(XKB_KEY_Tab);
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kEdit); }));
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    for (const uint32_t key :
+         {XKB_KEY_End, XKB_KEY_Left, XKB_KEY_BackSpace, XKB_KEY_Home, XKB_KEY_Delete}) {
+        press(key);
+    }
+    type("7");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "73"; }))
+        << platform::windowText(edit);
+    press(XKB_KEY_Tab, {XKB_KEY_Shift_L});
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, kPush); }));
+    // Alt with a mnemonic presses its control; Space the focused one.
+    press(XKB_KEY_c, {XKB_KEY_Alt_L});
+    EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
+    press(XKB_KEY_space);
+    EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kCheck) == BST_UNCHECKED; }));
+    // Enter presses the default button, which ends the dialog.
+    press(XKB_KEY_Return);
+    ASSERT_TRUE(open.ended());
+    EXPECT_EQ(open.result(), IDOK);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
