@@ -66,8 +66,9 @@ struct ErrorWords {
     const char* japanese;
 };
 
-// Code 12 stands both for settings that could not be kept and for a file
-// that could not be written.
+// Code 12 stands both for settings that could not be read or kept (a first
+// run, without a settings file yet, reports it too) and for a file that
+// could not be written.
 constexpr ErrorWords kErrorWords[] = {
     {1, "the camera is not ready", "カメラの準備ができていません"},
     {2, "the camera could not be selected", "カメラを選択できません"},
@@ -79,7 +80,7 @@ constexpr ErrorWords kErrorWords[] = {
     {8, "frames could not be taken", "フレームを取得できません"},
     {9, "a value is out of range", "値が範囲外です"},
     {11, "this camera does not support it", "このカメラでは使えません"},
-    {12, "a file or the settings could not be written", "ファイルまたは設定を書き込めません"},
+    {12, "the settings or a file could not be read or created", "設定またはファイルを読み書きできません"},
 };
 
 bool japanese() {

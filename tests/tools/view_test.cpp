@@ -1,6 +1,6 @@
 // tavrin view as a person uses it: the program runs on the simulated camera
-// under an X server of the test's own, and every key reaches it through
-// XTEST, as a real keyboard's would. What it does is read from what a
+// under an X server of the test's own, and every key and click reaches it through
+// XTEST, as a real keyboard's and mouse's would. What it does is read from what a
 // person sees (its window's title, its dialog on the screen) and from the
 // files it writes.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -177,6 +178,16 @@ class ViewerTest : public ::testing::Test {
         const size_t start = text.rfind(' ', end - 1);
         return std::atof(text.substr(start + 1, end - start - 1).c_str());
     }
+    // Clicks the middle of the last button of the viewer's bar: its row
+    // lies 6 pixels into the 80-pixel bar at the bottom, 26 pixels high, and
+    // the last button ends 6 pixels from the right edge.
+    void clickAnalogButton() {
+        const XTestClient::Geometry place = client_->geometry(viewer_);
+        client_->movePointer(place.x + place.width - 6 - 20, place.y + place.height - 80 + 6 + 13);
+        client_->button(1, true);
+        client_->button(1, false);
+        client_->sync();
+    }
     void press(uint32_t keysym) {
         const uint8_t code = client_->keycodeOf(keysym);
         ASSERT_NE(code, 0u) << "no key types " << keysym;
@@ -246,17 +257,34 @@ TEST_F(ViewerTest, KeysStreamSnapRecordOpenADialogAndQuit) {
         << "the recording holds no frames";
     EXPECT_TRUE(eventually([&] { return shownRate() > 0.0; })) << "streaming did not go on";
 
-    // A opens the Analog dialog on the screen; its close box ends it.
-    press(XKB_KEY_a);
-    xcb_window_t dialog = 0;
-    EXPECT_TRUE(eventually([&] {
-        for (const auto& [window, name] : topLevelWindows()) {
-            dialog = window != viewer_ ? window : dialog;
-        }
-        return dialog != 0;
-    })) << "no dialog appeared";
-    client_->askToClose(dialog);
-    EXPECT_TRUE(eventually([&] { return topLevelWindows().size() == 1; })) << "the dialog stayed";
+    // The Analog button, last in the row below the preview, opens the
+    // dialog on the screen and Escape closes it; then the A key and the
+    // dialog's close box do the same.
+    const auto openDialog = [&](const std::function<void()>& ask) {
+        ask();
+        xcb_window_t dialog = 0;
+        EXPECT_TRUE(eventually([&] {
+            for (const auto& [window, name] : topLevelWindows()) {
+                dialog = window != viewer_ ? window : dialog;
+            }
+            return dialog != 0;
+        })) << "no dialog appeared";
+        return dialog;
+    };
+    const xcb_window_t byButton = openDialog([&] { clickAnalogButton(); });
+    if (byButton != 0) {
+        client_->focus(byButton);
+        press(XKB_KEY_Escape);
+        EXPECT_TRUE(eventually([&] { return topLevelWindows().size() == 1; }))
+            << "Escape left the dialog open";
+    }
+    client_->focus(viewer_);
+    const xcb_window_t byKey = openDialog([&] { press(XKB_KEY_a); });
+    if (byKey != 0) {
+        client_->askToClose(byKey);
+        EXPECT_TRUE(eventually([&] { return topLevelWindows().size() == 1; }))
+            << "the dialog stayed";
+    }
 
     // Ctrl+Q quits cleanly.
     client_->focus(viewer_);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "platform/dialog_manager/dialog_controls.h"
 #include "platform/dialog_manager/dialog_manager.h"
+#include "platform/windows/idle_work.h"
 #include "platform/windows/presenter_interface.h"
 #include "platform/windows/screen_presenter.h"
 #include "platform/windows/window_manager.h"
@@ -16,6 +19,8 @@ namespace tavrin::platform {
 namespace {
 
 constexpr LANGID kJapanese = 1041;
+// The size of the font of an application's own controls, as the dialogs'.
+constexpr int kApplicationFontPoints = 8;
 
 // The looks of one surface and what they point to.
 struct Scene {
@@ -143,10 +148,33 @@ std::string surfaceSizeOf(HWND window) {
     return std::to_string(size.cx) + "x" + std::to_string(size.cy);
 }
 
+// The rectangle around the visible controls among window's children, in its
+// client area; empty when it has none.
+RECT aroundControls(HWND window) {
+    RECT around{};
+    bool any = false;
+    for (HWND child : childWindows(window)) {
+        const auto record = findWindow(child);
+        if (!record || !record->visible || record->surfaceRoot || isDialog(child) ||
+            pictureOf(child).kind == 0) {
+            continue;
+        }
+        const RECT& r = record->rect;
+        around = any ? RECT{std::min(around.left, r.left), std::min(around.top, r.top),
+                            std::max(around.right, r.right), std::max(around.bottom, r.bottom)}
+                     : r;
+        any = true;
+    }
+    return around;
+}
+
 }  // namespace
 
-DialogPainting::DialogPainting(HWND dialog, LANGID language, int points)
-    : dialog_(dialog), language_(language == kJapanese ? "ja" : "en"), points_(points) {}
+DialogPainting::DialogPainting(HWND dialog, LANGID language, int points, Backdrop backdrop)
+    : dialog_(dialog),
+      language_(language == kJapanese ? "ja" : "en"),
+      points_(points),
+      backdrop_(backdrop) {}
 
 void DialogPainting::refresh() {
     const auto record = findWindow(dialog_);
@@ -157,9 +185,14 @@ void DialogPainting::refresh() {
     scene.focus = focusOfThread(record->ownerThread);
     const SIZE client = clientSizeOf(*record);
     const RECT whole{0, 0, client.cx, client.cy};
+    const RECT backdrop =
+        backdrop_ == Backdrop::WholeWindow ? whole : intersection(whole, aroundControls(dialog_));
+    if (backdrop.right <= backdrop.left || backdrop.bottom <= backdrop.top) {
+        return;  // nothing of the window is a control's
+    }
     ControlPicture background;
     background.kind = TAVRIN_CONTROL_DIALOG;
-    scene.add(dialog_, std::move(background), whole, whole, false);
+    scene.add(dialog_, std::move(background), backdrop, backdrop, false);
     collect(dialog_, POINT{0, 0}, whole, false, scene);
     scene.description += surfaceSizeOf(dialog_);
     if (scene.description != shown_ &&
@@ -186,5 +219,34 @@ void DialogPainting::refresh() {
         listPicture_ = std::move(list.description);
     }
 }
+
+void paintApplicationWindows() {
+    // Each thread paints its own windows; entries of windows gone are dropped.
+    thread_local std::map<HWND, DialogPainting> paintings;
+    const DWORD thread = GetCurrentThreadId();
+    for (auto it = paintings.begin(); it != paintings.end();) {
+        it = IsWindow(it->first) ? std::next(it) : paintings.erase(it);
+    }
+    for (HWND window : childWindows(nullptr)) {
+        const auto record = findWindow(window);
+        if (!record || record->ownerThread != thread || !record->presented || isDialog(window)) {
+            continue;
+        }
+        paintings
+            .try_emplace(window, window, GetSystemDefaultLangID(), kApplicationFontPoints,
+                         DialogPainting::Backdrop::UnderControls)
+            .first->second.refresh();
+    }
+}
+
+namespace {
+
+// The window services know the control classes from the start, as an
+// application expects of its system's buttons and labels, and show them
+// whenever the application's loop waits.
+[[maybe_unused]] const bool kControlsReady =
+    (registerControlClasses(), setIdleWork(paintApplicationWindows), true);
+
+}  // namespace
 
 }  // namespace tavrin::platform

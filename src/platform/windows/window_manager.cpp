@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/clock.h"
+#include "platform/windows/idle_work.h"
 #include "platform/windows/message_queue.h"
 #include "platform/windows/message_sending.h"
 #include "platform/windows/screen_presenter.h"
@@ -416,9 +417,17 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         return -1;
     }
     const auto queue = tavrin::platform::currentThreadQueue();
-    do {
+    while (true) {
         tavrin::platform::dispatchSentMessages();
-    } while (!queue->take(*msg, window, filterMin, filterMax, true, true));
+        if (queue->take(*msg, window, filterMin, filterMax, true, false)) {
+            break;
+        }
+        // The thread's windows show their latest state while it waits.
+        tavrin::platform::runIdleWork();
+        if (queue->take(*msg, window, filterMin, filterMax, true, true)) {
+            break;
+        }
+    }
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -428,10 +437,13 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     tavrin::platform::dispatchSentMessages();
-    return tavrin::platform::currentThreadQueue()->take(*msg, window, filterMin, filterMax, remove,
-                                                        false)
-               ? TRUE
-               : FALSE;
+    if (tavrin::platform::currentThreadQueue()->take(*msg, window, filterMin, filterMax, remove,
+                                                     false)) {
+        return TRUE;
+    }
+    // A loop that polls shows its windows' latest state between polls.
+    tavrin::platform::runIdleWork();
+    return FALSE;
 }
 
 BOOL TranslateMessage(const MSG* /*msg*/) {
