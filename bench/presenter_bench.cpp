@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "TavrinSdk.h"
+#include "isolated_registry.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/drive_table.h"
 #include "platform/windows/screen_presenter.h"
@@ -51,6 +52,7 @@ extern char** environ;
 
 namespace {
 
+using tavrin::bench::IsolatedRegistry;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStreamTime = std::chrono::seconds(3);
@@ -116,29 +118,6 @@ class Xvfb {
   private:
     pid_t pid_ = -1;
     bool ready_ = false;
-};
-
-class IsolatedRegistry {
-  public:
-    IsolatedRegistry() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tavrin-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            directory_ = pattern;
-        }
-        setenv("TAVRIN_REGISTRY", (directory_ / "user.reg").c_str(), 1);
-        tavrin::platform::reloadUserRegistry();
-    }
-    ~IsolatedRegistry() {
-        tavrin::platform::reloadUserRegistry();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    IsolatedRegistry(const IsolatedRegistry&) = delete;
-    IsolatedRegistry& operator=(const IsolatedRegistry&) = delete;
-
-  private:
-    std::filesystem::path directory_;
 };
 
 LRESULT countFrames(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

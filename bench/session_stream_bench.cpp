@@ -91,6 +91,7 @@
 #include <vector>
 
 #include "TavrinSdk.h"
+#include "isolated_registry.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/drive_table.h"
 #include "sim/scene.h"
@@ -101,6 +102,7 @@ namespace {
 
 using tavrin::bench::Clock;
 using tavrin::bench::cpuSeconds;
+using tavrin::bench::IsolatedRegistry;
 using tavrin::sim::SimulatedCamera;
 
 constexpr auto kStreamTime = std::chrono::seconds(2);
@@ -108,30 +110,6 @@ constexpr auto kStreamTime = std::chrono::seconds(2);
 constexpr auto kPollRest = std::chrono::microseconds(100);
 constexpr int kDrive = 2;
 constexpr const char* kReceiverClass = "SessionStreamBenchReceiver";
-
-// A settings file of its own, in a fresh folder, for the life of the object.
-class IsolatedRegistry {
-  public:
-    IsolatedRegistry() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tavrin-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            directory_ = pattern;
-        }
-        setenv("TAVRIN_REGISTRY", (directory_ / "user.reg").c_str(), 1);
-        tavrin::platform::reloadUserRegistry();
-    }
-    ~IsolatedRegistry() {
-        tavrin::platform::reloadUserRegistry();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    IsolatedRegistry(const IsolatedRegistry&) = delete;
-    IsolatedRegistry& operator=(const IsolatedRegistry&) = delete;
-
-  private:
-    std::filesystem::path directory_;
-};
 
 // A session handle released on scope exit.
 class Session {
