@@ -231,7 +231,9 @@ uint32_t aviFrames(const fs::path& file) {
 TEST_F(ViewerTest, KeysStreamSnapRecordOpenADialogAndQuit) {
     ViewerProcess viewer(folder_, server_.display());
     ASSERT_TRUE(viewer.started());
-    ASSERT_TRUE(findViewer()) << "the viewer's window did not appear\n" << output();
+    ASSERT_TRUE(findViewer()) << "the viewer's window did not appear; exit status "
+                              << viewer.exitStatus() << " (-1: running)\n"
+                              << output();
 
     // It streams from the start; Space stops and starts again.
     EXPECT_TRUE(eventually([&] { return shownRate() > 0.0; }, std::chrono::seconds(20))) << title();
@@ -314,7 +316,8 @@ TEST_F(ViewerTest, QuittingWhileRecordingFinishesTheFile) {
         viewer_ = 0;
         ViewerProcess viewer(folder_, server_.display());
         ASSERT_TRUE(viewer.started());
-        ASSERT_TRUE(findViewer()) << output();
+        ASSERT_TRUE(findViewer()) << "exit status " << viewer.exitStatus() << " (-1: running)\n"
+                                  << output();
         ASSERT_TRUE(eventually([&] { return shownRate() > 0.0; }, std::chrono::seconds(20)));
         press(XKB_KEY_r);
         ASSERT_TRUE(eventually([&] { return title().find("REC") != std::string::npos; }))
