@@ -26,7 +26,7 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/thread_suppressions.txt"
 # Tests never read the user's settings or the machine's disks.
 export TAVRIN_REGISTRY="$build/test-registry/user.reg"
 unset TAVRIN_SIM_CAMERAS TAVRIN_DRIVES || true

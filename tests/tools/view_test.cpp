@@ -96,6 +96,13 @@ class ViewerProcess {
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The program paints its controls with the system's font libraries,
+        // whose own locking the thread checker follows only in part
+        // (tests/thread_suppressions.txt); the display's code is checked by
+        // the display tests, and the viewer by the other two builds.
+        GTEST_SKIP() << "the viewer runs under the address checker and the optimised build";
+#endif
         ASSERT_TRUE(server_.running()) << "Xvfb could not be started";
         char pattern[] = "/tmp/tavrin-view-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -151,7 +158,9 @@ class ViewerTest : public ::testing::Test {
 
   public:
     // The two ways to quit.
-    void closeViewer() { client_->askToClose(viewer_); }
+    void closeViewer() {
+        client_->askToClose(viewer_);
+    }
     void pressControlQ() {
         const uint8_t control = client_->keycodeOf(XKB_KEY_Control_L);
         client_->key(control, true);
