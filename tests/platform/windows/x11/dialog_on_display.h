@@ -176,6 +176,25 @@ class DialogDisplayTest : public DisplayTest {
     }
     // Gives the dialog's window the keyboard, as a window manager would.
     void focusKeyboard(HWND dialog) { client_->focus(platform::displayWindowOf(dialog)); }
+    // Whether a top-level window came to be viewable on the server in time:
+    // the library names its X window before the server has made it.
+    bool viewableOnServer(HWND topLevel) {
+        return eventually([&] {
+            const xcb_window_t window = platform::displayWindowOf(topLevel);
+            return window != 0 && !client_->pixels(window, 0, 0, 1, 1).empty();
+        });
+    }
+    // The dialog once the server shows it, with the keyboard given to it.
+    HWND shownWithKeyboard(DialogOnDisplay& open) {
+        const HWND dialog = open.shown();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        EXPECT_TRUE(viewableOnServer(dialog));
+        focusKeyboard(dialog);
+        return dialog;
+    }
 };
 
 }  // namespace tavrin::testing

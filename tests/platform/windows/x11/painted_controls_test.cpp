@@ -81,14 +81,10 @@ class PaintedControls : public DialogDisplayTest {
     }
     // Waits until the dialog is painted and has the keyboard.
     HWND ready(DialogOnDisplay& open) {
-        const HWND dialog = open.shown();
-        EXPECT_NE(dialog, nullptr);
+        const HWND dialog = shownWithKeyboard(open);
         if (dialog != nullptr) {
             EXPECT_TRUE(
-                eventually([&] { return !pixelsOf(dialog, GetDlgItem(dialog, IDOK)).empty(); }));
-            EXPECT_TRUE(
                 eventually([&] { return inked(pixelsOf(dialog, GetDlgItem(dialog, IDOK))); }));
-            focusKeyboard(dialog);
         }
         return dialog;
     }
@@ -196,10 +192,7 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     };
     const auto openList = [&] {
         click(onScreen(dialog, dropDown));
-        return eventually([&] {
-            const HWND list = listShown();
-            return list != nullptr && platform::displayWindowOf(list) != 0;
-        });
+        return eventually([&] { return listShown() != nullptr; }) && viewableOnServer(listShown());
     };
     // A pick: the second line, clicked in the list's own window.
     ASSERT_TRUE(openList());

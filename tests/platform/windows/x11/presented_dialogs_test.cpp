@@ -68,18 +68,7 @@ void expectTextsInGlyphs(HWND dialog, uint64_t boxesBefore) {
 
 class PresentedDialogs : public DialogDisplayTest {
   protected:
-    // Waits until the dialog is painted and has the keyboard.
-    HWND ready(DialogOnDisplay& open) {
-        const HWND dialog = open.shown();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog != nullptr) {
-            EXPECT_TRUE(eventually([&] {
-                return !client_->pixels(platform::displayWindowOf(dialog), 0, 0, 1, 1).empty();
-            }));
-            focusKeyboard(dialog);
-        }
-        return dialog;
-    }
+    HWND ready(DialogOnDisplay& open) { return shownWithKeyboard(open); }
 
     bool listOpen(HWND combo) { return SendMessageA(combo, platform::kGetDroppedState, 0, 0) != 0; }
     bool controlText(HWND dialog, int id, const char* text) {
