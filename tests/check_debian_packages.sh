@@ -23,13 +23,13 @@ trap cleanup EXIT
 rm -rf "$packages"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; exit 1; }
-# Errors fail; warnings are shown.
+# Errors and warnings fail.
 lintian_status=0
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$packages"/*.deb \
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$packages"/*.deb \
     >"$work/lintian.out" 2>&1 || lintian_status=$?
 grep -v "running with root privileges" "$work/lintian.out" || true
 if [ "$lintian_status" != 0 ]; then
-    echo "lintian found errors in the packages"
+    echo "lintian found faults in the packages"
     exit 1
 fi
 
