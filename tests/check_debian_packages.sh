@@ -74,4 +74,4 @@ if [ -e /usr/lib/udev/rules.d/70-tavrin-730qv.rules ] || [ -e /usr/bin/tavrin ] 
     echo "files left behind after the packages were removed"
     exit 1
 fi
-echo "Debian packages: lintian clean of errors, installed, used and removed"
+echo "Debian packages: lintian clean, installed, used and removed"
