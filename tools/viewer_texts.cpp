@@ -32,6 +32,7 @@ constexpr ViewerTexts kEnglish{
     "Could not record %s",
     "Stop the recording before changing the format",
     "Error %d: %s",
+    "No settings kept yet: the camera starts with its defaults",
 };
 
 constexpr ViewerTexts kJapaneseTexts{
@@ -58,6 +59,7 @@ constexpr ViewerTexts kJapaneseTexts{
     "録画できません: %s",
     "ビデオ形式を変えるには録画を停止してください",
     "エラー %d: %s",
+    "保存された設定がないため、既定値で始めます",
 };
 
 struct ErrorWords {
@@ -80,7 +82,8 @@ constexpr ErrorWords kErrorWords[] = {
     {8, "frames could not be taken", "フレームを取得できません"},
     {9, "a value is out of range", "値が範囲外です"},
     {11, "this camera does not support it", "このカメラでは使えません"},
-    {12, "the settings or a file could not be read or created", "設定またはファイルを読み書きできません"},
+    {12, "the settings or a file could not be read or created",
+     "設定またはファイルを読み書きできません"},
 };
 
 bool japanese() {

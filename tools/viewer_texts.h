@@ -33,7 +33,8 @@ struct ViewerTexts {
     const char* recorded;     // "recorded %s"
     const char* notRecorded;  // "could not record %s"
     const char* formatWhileRecording;
-    const char* error;  // "error %d: %s"
+    const char* error;            // "error %d: %s"
+    const char* defaultSettings;  // the session found no settings of its own
 };
 
 // The texts of the language the SDK's dialogs use for this process: those

@@ -291,6 +291,7 @@ void ViewerWindow::placePreview() {
 int ViewerWindow::run(TavrinCamera camera, const std::string& cameraName) {
     camera_ = camera;
     cameraName_ = cameraName;
+    sayWhatOpeningQueued();
     readSettings();
     layout();
     startStream();
@@ -498,6 +499,34 @@ void ViewerWindow::refreshStatus() {
 void ViewerWindow::say(const std::string& message) {
     if (message_ != nullptr) {
         SetWindowTextA(message_, message.c_str());
+    }
+    // Also on the terminal the viewer was started from: the files it saved
+    // and what went wrong stay readable there after it has ended.
+    std::printf("%s\n", message.c_str());
+    std::fflush(stdout);
+}
+
+void ViewerWindow::sayWhatOpeningQueued() {
+    // The session reports each code twice, in its queue and as a message
+    // to this window; the queue is read here, the messages dropped.
+    MSG pending;
+    while (PeekMessageA(&pending, nullptr, TAVRIN_MSG_ERROR, TAVRIN_MSG_ERROR, PM_REMOVE)) {
+    }
+    // Settings missing (a first run) or no longer holding the format is 12,
+    // and the session goes on with the defaults: news, not a failure.
+    bool defaults = false;
+    int32_t other = 0;
+    for (int32_t code; (code = Tavrin_GetLastError(camera_)) != 0;) {
+        if (code == TAVRIN_ERR_SETTINGS) {
+            defaults = true;
+        } else {
+            other = code;
+        }
+    }
+    if (other != 0) {
+        say(format(texts_.error, other, errorInWords(other)));
+    } else if (defaults) {
+        say(texts_.defaultSettings);
     }
 }
 

@@ -75,6 +75,7 @@ class ViewerWindow {
     void refreshStatus();
     void say(const std::string& message);
     void sayLastError();
+    void sayWhatOpeningQueued();
     std::string newFileName(const char* extension) const;
 
     ViewerOptions options_;
