@@ -519,8 +519,8 @@ void ViewerWindow::sayWhatOpeningQueued() {
     for (int32_t code; (code = Tavrin_GetLastError(camera_)) != 0;) {
         if (code == TAVRIN_ERR_SETTINGS) {
             defaults = true;
-        } else {
-            other = code;
+        } else if (other == 0) {
+            other = code;  // the newest comes first
         }
     }
     if (other != 0) {
