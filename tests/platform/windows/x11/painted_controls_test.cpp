@@ -5,6 +5,8 @@
 // move the focus and press what a person expects.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "dialog_on_display.h"
@@ -214,6 +216,144 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     EXPECT_TRUE(eventually([&] { return listShown() == nullptr; }));
     EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 1);
     EXPECT_TRUE(IsWindow(dialog));
+}
+
+// Where an edit's text is painted, found from its ink: the first dark
+// column of its first character and the width of one digit.
+struct TextInk {
+    int left = -1;
+    int advance = 0;
+};
+
+TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterAndADragSelects) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    const RECT place = placeInTopLevel(edit);
+    const int width = place.right - place.left;
+    // The dark columns of the edit once it shows text; the edit has no
+    // focus yet, so no caret among them.
+    const auto darkColumns = [&](const char* text) {
+        const std::vector<uint8_t> before = pixelsOf(dialog, edit);
+        SetWindowTextA(edit, text);
+        EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, edit) != before; })) << text;
+        const std::vector<uint8_t> pixels = pixelsOf(dialog, edit);
+        std::pair<int, int> columns{width, -1};
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            if (pixels[i] < 0x60 && pixels[i + 1] < 0x60 && pixels[i + 2] < 0x60) {
+                const int x = static_cast<int>(i / 3) % width;
+                columns = {std::min(columns.first, x), std::max(columns.second, x)};
+            }
+        }
+        return columns;
+    };
+    const auto one = darkColumns("8");
+    const auto two = darkColumns("88");
+    const TextInk ink{one.first, two.second - one.second};
+    ASSERT_GT(ink.advance, 2);
+    darkColumns("8888");
+    const auto boundary = [&](int at) {
+        return onScreen(dialog, edit, ink.left + at * ink.advance);
+    };
+    const auto selection = [&] {
+        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+        return std::pair<int, int>{LOWORD(both), HIWORD(both)};
+    };
+    // Each click lands somewhere other than the one before.
+    const struct {
+        const char* where;
+        POINT point;
+        int caret;
+    } clicks[] = {
+        {"between the second and third", boundary(2), 2},
+        {"before the first", boundary(0), 0},
+        {"right of the text", onScreen(dialog, edit, width - 4), 4},
+        {"a little right of the first boundary",
+         POINT{boundary(1).x + ink.advance / 4, boundary(1).y}, 1},
+        {"in the left margin", onScreen(dialog, edit, 2), 0},
+        {"a little left of the third boundary",
+         POINT{boundary(3).x - ink.advance / 4, boundary(3).y}, 3},
+        {"at the end", boundary(4), 4},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        click(c.point);
+        EXPECT_TRUE(eventually([&] {
+            return selection() == std::pair{c.caret, c.caret};
+        })) << selection().first
+            << ".." << selection().second;
+    }
+    EXPECT_EQ(focusOf(dialog), edit);
+    // A drag selects from the press to the pointer, also past the edit's
+    // left edge; Shift+Right then moves the end that followed the pointer.
+    drag(boundary(1), boundary(3));
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{1, 3}; }));
+    const POINT leftOfEdit = onScreen(dialog, edit, 0);
+    drag(boundary(3), POINT{leftOfEdit.x - 20, leftOfEdit.y});
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 3}; }));
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{1, 3}; }));
+    EXPECT_EQ(platform::windowText(edit), "8888");
+}
+
+TEST_F(PaintedControls, ShiftWithTheCaretKeysSelectsFromTheAnchorAndTypingReplacesIt) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    SetWindowTextA(edit, "12345");
+    // Reached by Tab, the edit's text is all selected.
+    for (int i = 0; i < 3; ++i) {
+        press(XKB_KEY_Tab);
+    }
+    const auto selection = [&] {
+        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+        return std::pair<int, int>{LOWORD(both), HIWORD(both)};
+    };
+    ASSERT_TRUE(eventually([&] { return selection() == std::pair{0, 5}; }));
+    // Each step leaves a selection other than the one before.
+    const struct {
+        uint32_t key;
+        bool shift;
+        bool control;
+        int low, high;
+    } steps[] = {
+        {XKB_KEY_Home, false, false, 0, 0}, {XKB_KEY_Right, true, false, 0, 1},
+        {XKB_KEY_Right, true, false, 0, 2}, {XKB_KEY_End, true, false, 0, 5},
+        {XKB_KEY_Left, true, false, 0, 4},  {XKB_KEY_Right, false, false, 4, 4},
+        {XKB_KEY_Home, true, false, 0, 4},  {XKB_KEY_Right, true, false, 1, 4},
+        {XKB_KEY_Left, false, false, 1, 1}, {XKB_KEY_a, false, true, 0, 5},
+        {XKB_KEY_Left, false, false, 0, 0}, {XKB_KEY_End, true, false, 0, 5},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE(i);
+        if (step.shift) {
+            press(step.key, {XKB_KEY_Shift_L});
+        } else if (step.control) {
+            press(step.key, {XKB_KEY_Control_L});
+        } else {
+            press(step.key);
+        }
+        EXPECT_TRUE(eventually([&] {
+            return selection() == std::pair{step.low, step.high};
+        })) << selection().first
+            << ".." << selection().second;
+    }
+    EXPECT_EQ(platform::windowText(edit), "12345");
+    // Typing takes the selection's place: the middle, then everything.
+    press(XKB_KEY_Home);
+    press(XKB_KEY_Right);
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    type("9");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "1945"; }))
+        << platform::windowText(edit);
+    press(XKB_KEY_a, {XKB_KEY_Control_L});
+    type("7");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "7"; }))
+        << platform::windowText(edit);
 }
 
 TEST_F(PaintedControls, KeysMoveTheFocusAndPressWhatItIsOn) {
