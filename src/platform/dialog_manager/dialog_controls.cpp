@@ -628,6 +628,9 @@ LRESULT comboProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         case kGetDroppedState:
             return reinterpret_cast<LRESULT>(state->list);
+        case WM_KILLFOCUS:
+            // The keyboard went to another window (another application's,
+            // as the window manager decided): the list closes untouched.
         case WM_DESTROY:
             closeList(*state);
             return 0;

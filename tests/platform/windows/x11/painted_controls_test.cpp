@@ -5,6 +5,7 @@
 // move the focus and press what a person expects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -46,6 +47,19 @@ constexpr DialogItemTemplate kItems[] = {
     {kDropDown, "ComboBox", kChild | CBS_DROPDOWNLIST | WS_TABSTOP, 90, 8, 60, 60, ""},
     {IDOK, "Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 48, 50, 14, "OK"},
 };
+// Three controls share the mnemonic G, a label's among them.
+constexpr int kShared = 902;
+constexpr int kGain = 20;
+constexpr int kGreenLabel = 21;
+constexpr int kGreen = 22;
+constexpr int kGamma = 23;
+constexpr DialogItemTemplate kSharedMnemonics[] = {
+    {kGain, "Button", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 8, 60, 10, "&Gain"},
+    {kGreenLabel, "Static", kChild | SS_LEFT, 10, 24, 30, 8, "&Green:"},
+    {kGreen, "Edit", kChild | WS_BORDER | WS_TABSTOP, 45, 22, 40, 12, "5"},
+    {kGamma, "Button", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 40, 60, 10, "&Gamma"},
+    {IDOK, "Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 56, 50, 14, "OK"},
+};
 constexpr DialogItemTemplate kBoxes[] = {
     // Private-use characters: no font has them.
     {kLabel, "Static", kChild | SS_LEFT, 10, 10, 100, 8, "\xEE\x80\x80\xEE\x80\x81"},
@@ -54,6 +68,7 @@ constexpr LANGID kJapanese = 1041;
 const DialogTemplate kTemplates[] = {
     {kPainted, kJapanese, kModal, 0, 0, 160, 116, "Painted", 8, "MS Shell Dlg", kItems},
     {kWithoutGlyphs, kJapanese, kModal, 0, 0, 120, 30, "Boxes", 8, "MS Shell Dlg", kBoxes},
+    {kShared, kJapanese, kModal, 0, 0, 150, 76, "Shared", 8, "MS Shell Dlg", kSharedMnemonics},
 };
 
 INT_PTR procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -106,6 +121,16 @@ class PaintedControls : public DialogDisplayTest {
         EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) != before; }));
         undo();
         EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) == before; }));
+    }
+    // A drop-down's open list, 0 while it is closed.
+    static HWND listOf(HWND dropDown) {
+        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
+    }
+    // Whether a click on the drop-down opened its list on the screen.
+    bool clickOpen(HWND dialog, HWND dropDown) {
+        click(onScreen(dialog, dropDown));
+        return eventually([&] { return listOf(dropDown) != nullptr; }) &&
+               viewableOnServer(listOf(dropDown));
     }
     static HWND focusOf(HWND dialog) {
         const auto record = platform::findWindow(dialog);
@@ -354,6 +379,52 @@ TEST_F(PaintedControls, ShiftWithTheCaretKeysSelectsFromTheAnchorAndTypingReplac
     type("7");
     EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "7"; }))
         << platform::windowText(edit);
+}
+
+TEST_F(PaintedControls, AnOpenListClosesUntouchedWhenTheKeyboardLeavesItsDropDown) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND dropDown = GetDlgItem(dialog, kDropDown);
+    xcb_window_t other = 0;
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"another application's window takes the keyboard",
+         [&] {
+             other = client_->createWindow(400, 300, 60, 40, 0x808080);
+             client_->focus(other);
+         }},
+        {"a mnemonic takes the focus elsewhere in the dialog",
+         [&] { press(XKB_KEY_c, {XKB_KEY_Alt_L}); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_TRUE(clickOpen(dialog, dropDown));
+        way.leave();
+        EXPECT_TRUE(eventually([&] { return listOf(dropDown) == nullptr; }));
+        EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 0);
+        focusKeyboard(dialog);
+    }
+    // The mnemonic still did what it does.
+    EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
+    client_->destroyWindow(other);
+}
+
+TEST_F(PaintedControls, AMnemonicSharedByControlsGoesToEachInTurnAndPressesNone) {
+    DialogOnDisplay open(opening(kShared));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(focusOf(dialog), GetDlgItem(dialog, kGain));
+    // The label's turn gives the focus to the edit it names.
+    for (const int expected : {kGreen, kGamma, kGain, kGreen}) {
+        SCOPED_TRACE(expected);
+        press(XKB_KEY_g, {XKB_KEY_Alt_L});
+        EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, expected); }));
+    }
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kGain), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kGamma), BST_UNCHECKED);
 }
 
 TEST_F(PaintedControls, KeysMoveTheFocusAndPressWhatItIsOn) {
