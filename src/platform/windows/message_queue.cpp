@@ -55,6 +55,12 @@ thread_local ThreadQueueHolder threadQueue;
 thread_local std::bitset<256> keysDown;
 
 void noteKey(const MSG& message) {
+    if (message.message == WM_KILLFOCUS) {
+        // The keyboard went to another application's window: keys let go
+        // there are never told here.
+        keysDown.reset();
+        return;
+    }
     const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
     const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
     if ((down || up) && message.wParam < keysDown.size()) {

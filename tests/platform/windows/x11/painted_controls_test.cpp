@@ -379,6 +379,22 @@ TEST_F(PaintedControls, ShiftWithTheCaretKeysSelectsFromTheAnchorAndTypingReplac
     type("7");
     EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "7"; }))
         << platform::windowText(edit);
+    // Shift let go while another window had the keyboard is not held
+    // any more when the dialog has it again.
+    press(XKB_KEY_Home);
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 0}; }));
+    const uint8_t shift = client_->keycodeOf(XKB_KEY_Shift_L);
+    client_->key(shift, true);
+    const xcb_window_t other = client_->createWindow(400, 300, 60, 40, 0x808080);
+    client_->focus(other);
+    client_->key(shift, false);
+    focusKeyboard(dialog);
+    press(XKB_KEY_Right);
+    EXPECT_TRUE(eventually([&] {
+        return selection() == std::pair{1, 1};
+    })) << selection().first
+        << ".." << selection().second;
+    client_->destroyWindow(other);
 }
 
 TEST_F(PaintedControls, AnOpenListClosesUntouchedWhenTheKeyboardLeavesItsDropDown) {
