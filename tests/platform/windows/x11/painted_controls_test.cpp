@@ -214,13 +214,8 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     const HWND dialog = ready(open);
     ASSERT_NE(dialog, nullptr);
     const HWND dropDown = GetDlgItem(dialog, kDropDown);
-    const auto listShown = [&] {
-        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
-    };
-    const auto openList = [&] {
-        click(onScreen(dialog, dropDown));
-        return eventually([&] { return listShown() != nullptr; }) && viewableOnServer(listShown());
-    };
+    const auto listShown = [&] { return listOf(dropDown); };
+    const auto openList = [&] { return clickOpen(dialog, dropDown); };
     // A pick: the second line, clicked in the list's own window.
     ASSERT_TRUE(openList());
     const HWND list = listShown();
