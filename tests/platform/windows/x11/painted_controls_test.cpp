@@ -314,6 +314,12 @@ TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterAndADragS
     EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 3}; }));
     press(XKB_KEY_Right, {XKB_KEY_Shift_L});
     EXPECT_TRUE(eventually([&] { return selection() == std::pair{1, 3}; }));
+    // A click with Shift held keeps the anchor too.
+    const uint8_t shift = client_->keycodeOf(XKB_KEY_Shift_L);
+    client_->key(shift, true);
+    click(boundary(4));
+    client_->key(shift, false);
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{3, 4}; }));
     EXPECT_EQ(platform::windowText(edit), "8888");
 }
 
