@@ -132,6 +132,11 @@ class PaintedControls : public DialogDisplayTest {
         return eventually([&] { return listOf(dropDown) != nullptr; }) &&
                viewableOnServer(listOf(dropDown));
     }
+    // An edit's selection, from its start to its end.
+    static std::pair<int, int> selectionOf(HWND edit) {
+        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+        return {LOWORD(both), HIWORD(both)};
+    }
     static HWND focusOf(HWND dialog) {
         const auto record = platform::findWindow(dialog);
         return record ? platform::focusOfThread(record->ownerThread) : nullptr;
@@ -276,11 +281,8 @@ TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterAndADragS
     const auto boundary = [&](int at) {
         return onScreen(dialog, edit, ink.left + at * ink.advance);
     };
-    const auto selection = [&] {
-        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
-        return std::pair<int, int>{LOWORD(both), HIWORD(both)};
-    };
-    // Each click lands somewhere other than the one before.
+    const auto selection = [&] { return selectionOf(edit); };
+    // Each click moves the caret from where the one before left it.
     const struct {
         const char* where;
         POINT point;
@@ -333,10 +335,7 @@ TEST_F(PaintedControls, ShiftWithTheCaretKeysSelectsFromTheAnchorAndTypingReplac
     for (int i = 0; i < 3; ++i) {
         press(XKB_KEY_Tab);
     }
-    const auto selection = [&] {
-        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
-        return std::pair<int, int>{LOWORD(both), HIWORD(both)};
-    };
+    const auto selection = [&] { return selectionOf(edit); };
     ASSERT_TRUE(eventually([&] { return selection() == std::pair{0, 5}; }));
     // Each step leaves a selection other than the one before.
     const struct {
