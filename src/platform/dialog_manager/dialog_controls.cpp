@@ -232,6 +232,9 @@ struct EditState : WindowExtra {
     std::string paintedText;
     std::vector<int32_t> boundaries;
     bool selecting = false;  // the pointer's button went down in it
+    // The last press, for telling a double click.
+    std::chrono::steady_clock::time_point pressedAt;
+    POINT pressedWhere{-1000, -1000};
     size_t low() const { return std::min(anchor, caret); }
     size_t high() const { return std::max(anchor, caret); }
     void placeCaret(size_t at) { anchor = caret = at; }
@@ -360,8 +363,25 @@ size_t boundaryAt(HWND edit, const EditState& state, int x) {
     return nearest;
 }
 
+// A second press this soon after the first, about where it was, is a
+// double click.
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(500);
+constexpr int kDoubleClickSlop = 2;
+
+bool secondPress(EditState& state, POINT where) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool twice = now - state.pressedAt <= kDoubleClickTime &&
+                       std::abs(where.x - state.pressedWhere.x) <= kDoubleClickSlop &&
+                       std::abs(where.y - state.pressedWhere.y) <= kDoubleClickSlop;
+    // A third press starts again.
+    state.pressedAt = twice ? std::chrono::steady_clock::time_point{} : now;
+    state.pressedWhere = where;
+    return twice;
+}
+
 // A press puts the caret at the pointer (Shift keeps the anchor); moving
-// with the button held selects from the press to the pointer.
+// with the button held selects from the press to the pointer. A double
+// click selects everything.
 LRESULT editPointer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto state = stateOf<EditState>(window);
     if (!state) {
@@ -370,6 +390,12 @@ LRESULT editPointer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_LBUTTONDOWN:
             SetFocus(window);
+            if (secondPress(*state, pointOf(lParam))) {
+                state->anchor = 0;
+                state->caret = windowText(window).size();
+                state->selecting = false;
+                return 0;
+            }
             state->caret = boundaryAt(window, *state, GET_X_LPARAM(lParam));
             if ((wParam & MK_SHIFT) == 0) {
                 state->anchor = state->caret;

@@ -250,7 +250,7 @@ struct TextInk {
     int advance = 0;
 };
 
-TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterAndADragSelects) {
+TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterADragOrDoubleClickSelects) {
     DialogOnDisplay open(opening(kPainted));
     const HWND dialog = ready(open);
     ASSERT_NE(dialog, nullptr);
@@ -322,6 +322,10 @@ TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterAndADragS
     click(boundary(4));
     client_->key(shift, false);
     EXPECT_TRUE(eventually([&] { return selection() == std::pair{3, 4}; }));
+    // A double click selects everything.
+    click(boundary(2));
+    click(boundary(2));
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 4}; }));
     EXPECT_EQ(platform::windowText(edit), "8888");
 }
 
