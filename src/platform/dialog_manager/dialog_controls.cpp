@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows/message_queue.h"
 #include "platform/windows/presenter_interface.h"
 #include "platform/windows/window_manager.h"
 #include "platform/windows/window_surface.h"
@@ -225,6 +226,15 @@ LRESULT staticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 struct EditState : WindowExtra {
     size_t anchor = 0;
     size_t caret = 0;
+    // The text as the display last painted it, and where (from the
+    // window's left edge) each of its byte offsets lay; empty without a
+    // display.
+    std::string paintedText;
+    std::vector<int32_t> boundaries;
+    bool selecting = false;  // the pointer's button went down in it
+    // The last press, for telling a double click.
+    std::chrono::steady_clock::time_point pressedAt;
+    POINT pressedWhere{-1000, -1000};
     size_t low() const { return std::min(anchor, caret); }
     size_t high() const { return std::max(anchor, caret); }
     void placeCaret(size_t at) { anchor = caret = at; }
@@ -294,27 +304,112 @@ bool typeCharacter(HWND edit, unsigned char character, bool forward = false) {
     return true;
 }
 
-// The keys that move the caret; moving it gives up the selection.
+// The keys that move the caret. Alone they give up the selection (an
+// arrow leaves the caret at the selection's end it points to); with Shift
+// the caret moves from where it is and the selection runs from the anchor
+// to it.
 void moveCaret(HWND edit, WPARAM key) {
     const auto state = stateOf<EditState>(edit);
     if (!state) {
         return;
     }
     const std::string text = windowText(edit);
-    const bool selected = state->anchor != state->caret;
+    const bool extend = keyDownForThread(VK_SHIFT);
+    const bool collapse = !extend && state->anchor != state->caret;
+    size_t to = text.size();
     switch (key) {
         case VK_LEFT:
-            state->placeCaret(selected ? state->low() : previousCharacter(text, state->caret));
-            return;
+            to = collapse ? state->low() : previousCharacter(text, state->caret);
+            break;
         case VK_RIGHT:
-            state->placeCaret(selected ? state->high() : nextCharacter(text, state->caret));
-            return;
+            to = collapse ? state->high() : nextCharacter(text, state->caret);
+            break;
         case VK_HOME:
-            state->placeCaret(0);
-            return;
+            to = 0;
+            break;
         default:
-            state->placeCaret(text.size());
-            return;
+            break;
+    }
+    state->caret = to;
+    if (!extend) {
+        state->anchor = to;
+    }
+}
+
+// The character boundary nearest to x (in the client area) where the
+// text was last painted; the end of the text when it has not been painted
+// as it is now (no display, or a change not shown yet).
+size_t boundaryAt(HWND edit, const EditState& state, int x) {
+    const std::string text = windowText(edit);
+    const auto record = findWindow(edit);
+    if (!record || state.paintedText != text || state.boundaries.size() != text.size() + 1) {
+        return text.size();
+    }
+    // The painted places are measured from the window's edge, outside
+    // its border.
+    const int64_t inWindow = int64_t{x} - frameOfStyle(record->style, record->exStyle).left;
+    size_t nearest = text.size();
+    int64_t distance = INT64_MAX;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && continuationByte(text[at])) {
+            continue;
+        }
+        const int64_t away = std::abs(inWindow - state.boundaries[at]);
+        if (away < distance) {
+            nearest = at;
+            distance = away;
+        }
+    }
+    return nearest;
+}
+
+// A second press this soon after the first, about where it was, is a
+// double click.
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(500);
+constexpr int kDoubleClickSlop = 2;
+
+bool secondPress(EditState& state, POINT where) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool twice = now - state.pressedAt <= kDoubleClickTime &&
+                       std::abs(where.x - state.pressedWhere.x) <= kDoubleClickSlop &&
+                       std::abs(where.y - state.pressedWhere.y) <= kDoubleClickSlop;
+    // A third press starts again.
+    state.pressedAt = twice ? std::chrono::steady_clock::time_point{} : now;
+    state.pressedWhere = where;
+    return twice;
+}
+
+// A press puts the caret at the pointer (Shift keeps the anchor); moving
+// with the button held selects from the press to the pointer. A double
+// click selects everything.
+LRESULT editPointer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto state = stateOf<EditState>(window);
+    if (!state) {
+        return 0;
+    }
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetFocus(window);
+            if (secondPress(*state, pointOf(lParam))) {
+                state->anchor = 0;
+                state->caret = windowText(window).size();
+                state->selecting = false;
+                return 0;
+            }
+            state->caret = boundaryAt(window, *state, GET_X_LPARAM(lParam));
+            if ((wParam & MK_SHIFT) == 0) {
+                state->anchor = state->caret;
+            }
+            state->selecting = true;
+            return 0;
+        case WM_MOUSEMOVE:
+            if (state->selecting && (wParam & MK_LBUTTON) != 0) {
+                state->caret = boundaryAt(window, *state, GET_X_LPARAM(lParam));
+            }
+            return 0;
+        default:
+            state->selecting = false;
+            return 0;
     }
 }
 
@@ -350,14 +445,14 @@ LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME ||
                        wParam == VK_END) {
                 moveCaret(window, wParam);
+            } else if (wParam == 'A' && keyDownForThread(VK_CONTROL)) {
+                SendMessageA(window, EM_SETSEL, 0, -1);
             }
             return 0;
         case WM_LBUTTONDOWN:
-            // Without the font's measures here, a click puts the caret at
-            // the end, where typing goes on.
-            SetFocus(window);
-            moveCaret(window, VK_END);
-            return 0;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+            return editPointer(window, message, wParam, lParam);
         case EM_SETSEL:
             // (0, -1) selects everything, (-1, any) nothing.
             if (auto state = stateOf<EditState>(window)) {
@@ -559,6 +654,9 @@ LRESULT comboProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         case kGetDroppedState:
             return reinterpret_cast<LRESULT>(state->list);
+        case WM_KILLFOCUS:
+            // The keyboard went to another window (another application's,
+            // as the window manager decided): the list closes untouched.
         case WM_DESTROY:
             closeList(*state);
             return 0;
@@ -1259,9 +1357,13 @@ ControlPicture pictureOf(HWND control) {
     return picture;
 }
 
-void keepTabEdges(HWND tabs, std::vector<int32_t> edges) {
-    if (const auto state = stateOf<TabState>(tabs)) {
-        state->edges = std::move(edges);
+void keepPaintedEdges(HWND control, const std::string& text, std::vector<int32_t> edges) {
+    if (const auto tabs = stateOf<TabState>(control)) {
+        tabs->edges = std::move(edges);
+    } else if (const auto edit = stateOf<EditState>(control)) {
+        const bool measured = std::find(edges.begin(), edges.end(), kUnmeasured) == edges.end();
+        edit->paintedText = measured ? text : std::string();
+        edit->boundaries = measured ? std::move(edges) : std::vector<int32_t>();
     }
 }
 

@@ -14,6 +14,7 @@
 // WM_VSCROLL (up-downs) and WM_NOTIFY (tab controls).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,9 +54,12 @@ struct ControlPicture {
 };
 ControlPicture pictureOf(HWND control);
 
-// Keeps where a tab control's painted tabs end (and their height, last),
-// for the clicks on them.
-void keepTabEdges(HWND tabs, std::vector<int32_t> edges);
+// Keeps where the display module painted a control's parts, for the
+// pointer: where a tab control's tabs end (and their height, last), or
+// where each byte offset of an edit's text lies. text is what was
+// painted. An edge left kUnmeasured means the module did not say.
+inline constexpr int32_t kUnmeasured = INT32_MIN;
+void keepPaintedEdges(HWND control, const std::string& text, std::vector<int32_t> edges);
 
 // Registers the control classes; later calls do nothing.
 void registerControlClasses();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_manager/dialog_controls.h"
@@ -231,28 +232,61 @@ bool DialogNavigation::takeMnemonic(UINT character) {
     }
     const unsigned wanted = static_cast<unsigned>(std::tolower(static_cast<int>(character)));
     const std::vector<HWND> controls = reachableControls(dialog_);
+    // The controls marked with the character, by their place among the
+    // controls, and what each reaches: a button itself, or the tab stop
+    // after a label or group box (none when no tab stop follows it).
+    std::vector<std::pair<size_t, HWND>> marked;
     for (size_t i = 0; i < controls.size(); ++i) {
         const HWND control = controls[i];
         if (mnemonicOf(windowText(control)) != wanted || isWindowOfClass(control, kEditClass) ||
             isWindowOfClass(control, kComboBoxClass)) {
             continue;
         }
-        const DWORD type = buttonType(control);
-        if (isWindowOfClass(control, kButtonClass) && type != BS_GROUPBOX) {
-            SetFocus(control);
-            DialogInputClick(control);
-            return true;
+        if (isWindowOfClass(control, kButtonClass) && buttonType(control) != BS_GROUPBOX) {
+            marked.emplace_back(i, control);
+            continue;
         }
-        // A label or group box names the control made after it.
-        for (size_t j = i + 1; j < controls.size(); ++j) {
-            if (isTabStop(controls[j])) {
-                focusByKeyboard(controls[j]);
-                return true;
-            }
+        const auto next = std::find_if(controls.begin() + static_cast<ptrdiff_t>(i) + 1,
+                                       controls.end(), isTabStop);
+        marked.emplace_back(i, next != controls.end() ? *next : nullptr);
+    }
+    if (marked.empty()) {
+        return false;
+    }
+    if (marked.size() == 1) {
+        const auto [at, target] = marked.front();
+        if (target == controls[at]) {
+            leaveOpenList();
+            SetFocus(target);
+            DialogInputClick(target);
+        } else if (target != nullptr) {
+            leaveOpenList();
+            focusByKeyboard(target);
         }
         return true;
     }
-    return false;
+    // Several share the character: each press goes on to the next of them
+    // after the focus, round the dialog, and presses nothing.
+    const auto focus = std::find(controls.begin(), controls.end(), currentFocus());
+    const size_t from =
+        focus == controls.end() ? controls.size() : static_cast<size_t>(focus - controls.begin());
+    auto next = std::find_if(marked.begin(), marked.end(),
+                             [&](const auto& mark) { return mark.first > from; });
+    if (next == marked.end()) {
+        next = marked.begin();
+    }
+    if (next->second != nullptr) {
+        leaveOpenList();
+        focusByKeyboard(next->second);
+    }
+    return true;
+}
+
+void DialogNavigation::leaveOpenList() {
+    // The focus leaves the drop-down: its list closes untouched.
+    if (const HWND combo = openDropDown(currentFocus())) {
+        SendMessageA(combo, kShowDropDown, FALSE, 0);
+    }
 }
 
 }  // namespace tavrin::platform

@@ -3,9 +3,10 @@
 // the arrows through a group of radio buttons, Enter presses the focused
 // or the default button, Escape cancels, Space presses the focused button,
 // and Alt with a mnemonic (the letter after '&' in a label) goes to its
-// control. A click outside a drop-down's open list closes it. What these
-// do reaches the dialog through the same messages as the automation's
-// inputs.
+// control; where several controls share a mnemonic, each press goes on to
+// the next of them. A click outside a drop-down's open list, or the focus
+// leaving the drop-down, closes the list. What these do reaches the dialog
+// through the same messages as the automation's inputs.
 #pragma once
 
 #include "platform/core/win_types.h"
@@ -27,6 +28,7 @@ class DialogNavigation {
   private:
     bool takeKey(UINT key);
     bool takeMnemonic(UINT character);
+    void leaveOpenList();
     void moveFocus(bool backwards);
     bool stepRadio(HWND radio, bool backwards);
 

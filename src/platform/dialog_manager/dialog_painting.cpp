@@ -4,6 +4,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_manager/dialog_controls.h"
@@ -27,8 +28,10 @@ struct Scene {
     std::vector<TavrinControlLook> looks;
     std::deque<ControlPicture> pictures;
     std::deque<std::vector<const char*>> itemTexts;
-    std::deque<std::vector<int32_t>> tabEdges;
-    std::vector<HWND> tabs;
+    // Where the module paints the parts of tab controls and edits, and
+    // the controls they are kept for.
+    std::deque<std::vector<int32_t>> edges;
+    std::vector<std::pair<HWND, const ControlPicture*>> measured;
     HWND list = nullptr;  // a drop-down's open list
     HWND focus = nullptr;
     std::string description;
@@ -62,8 +65,11 @@ struct Scene {
         look.items = texts.data();
         look.itemCount = static_cast<uint32_t>(texts.size());
         if (shown.kind == TAVRIN_CONTROL_TAB_CONTROL) {
-            look.itemEdges = tabEdges.emplace_back(texts.size() + 1, 0).data();
-            tabs.push_back(window);
+            look.itemEdges = edges.emplace_back(texts.size() + 1, 0).data();
+            measured.emplace_back(window, &shown);
+        } else if (shown.kind == TAVRIN_CONTROL_EDIT) {
+            look.itemEdges = edges.emplace_back(shown.text.size() + 1, kUnmeasured).data();
+            measured.emplace_back(window, &shown);
         }
         if (shown.list != nullptr) {
             list = shown.list;
@@ -198,8 +204,9 @@ void DialogPainting::refresh() {
     if (scene.description != shown_ &&
         paintWindowControls(dialog_, scene.looks.data(), scene.looks.size(), language_, points_)) {
         shown_ = std::move(scene.description);
-        for (size_t i = 0; i < scene.tabs.size(); ++i) {
-            keepTabEdges(scene.tabs[i], scene.tabEdges[i]);
+        for (size_t i = 0; i < scene.measured.size(); ++i) {
+            const auto& [control, picture] = scene.measured[i];
+            keepPaintedEdges(control, picture->text, std::move(scene.edges[i]));
         }
     }
 

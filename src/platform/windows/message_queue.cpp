@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <unordered_map>
 
@@ -48,7 +49,30 @@ struct ThreadQueueHolder {
 
 thread_local ThreadQueueHolder threadQueue;
 
+// The keys held down as the calling thread's key messages tell, in the
+// order it takes them: a control reading one key message sees the
+// modifiers as they were when that key went down, not as they are now.
+thread_local std::bitset<256> keysDown;
+
+void noteKey(const MSG& message) {
+    if (message.message == WM_KILLFOCUS) {
+        // The keyboard went to another application's window: keys let go
+        // there are never told here.
+        keysDown.reset();
+        return;
+    }
+    const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
+    if ((down || up) && message.wParam < keysDown.size()) {
+        keysDown[message.wParam] = down;
+    }
+}
+
 }  // namespace
+
+bool keyDownForThread(UINT virtualKey) {
+    return virtualKey < keysDown.size() && keysDown[virtualKey];
+}
 
 bool MessageQueue::matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
     if (window != nullptr && message.hwnd != window) {
@@ -114,6 +138,9 @@ bool MessageQueue::take(MSG& out, HWND window, UINT filterMin, UINT filterMax, b
             return false;
         }
         arrived_.wait(lock);
+    }
+    if (remove) {
+        noteKey(out);
     }
     return true;
 }

@@ -92,6 +92,11 @@ std::shared_ptr<MessageQueue> currentThreadQueue();
 // The queue of a live thread that has one, else nullptr.
 std::shared_ptr<MessageQueue> queueOfThread(DWORD threadId);
 
+// Whether a key (VK_*) was down when the calling thread's latest key
+// message, taken from its queue, was made: Shift or Control held with the
+// key a control is handling.
+bool keyDownForThread(UINT virtualKey);
+
 // Registers a function that the ending of a thread calls, after its queue is
 // gone: the window manager destroys the thread's windows with it.
 void setThreadExitHook(void (*hook)(DWORD threadId));

@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define TAVRIN_PRESENTER_VERSION 2u
+#define TAVRIN_PRESENTER_VERSION 3u
 /* The symbol the module exports: returns its table for the version asked
    for, or null when it does not speak that version. */
 #define TAVRIN_PRESENTER_ENTRY "tavrinDisplayPresenter"
@@ -163,7 +163,11 @@ typedef struct TavrinControlLook {
     uint32_t itemCount;
     /* Tab control: the module writes each tab's right edge (from x) here,
        then the tabs' height (itemCount + 1 values), for the library's hit
-       test; null when not wanted. */
+       test; null when not wanted. Since version 3, edit: the module writes
+       where it painted each byte offset of text (from x, scrolling
+       included; one value more than text has bytes, a byte inside a
+       character taking that character's start), for the library to put
+       the caret where the pointer is. */
     int32_t* itemEdges;
 } TavrinControlLook;
 

@@ -262,8 +262,16 @@ TEST_F(DialogManagerTest, EditsKeepACaretThatMovesByWholeCharacters) {
         {"Left gives up the selection at its start",
          {{EM_SETSEL, 0, -1}, {WM_KEYDOWN, VK_LEFT, 0}, {WM_CHAR, 'x', 0}},
          "xh\xC3\xA9llo"},
+        {"a click where no painting measured the text leaves the caret at the end",
+         {{EM_SETSEL, 0, 0}, {WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1)}, {WM_CHAR, '!', 0}},
+         "h\xC3\xA9llo!"},
         {"Delete's character is no text", {{WM_CHAR, 0x7F, 0}}, "h\xC3\xA9llo"},
     };
+    // The dialog stays in memory whatever display the environment names.
+    const char* display = std::getenv("TAVRIN_DISPLAY");
+    const bool hadDisplay = display != nullptr;
+    const std::string shown = hadDisplay ? display : "";
+    setenv("TAVRIN_DISPLAY", "off", 1);
     run([&](HWND dialog) {
         const HWND edit = GetDlgItem(dialog, 11);
         for (const Case& c : cases) {
@@ -278,6 +286,7 @@ TEST_F(DialogManagerTest, EditsKeepACaretThatMovesByWholeCharacters) {
         EXPECT_EQ(SendMessageA(edit, EM_GETSEL, 0, 0), MAKELONG(0, 6));
         DialogInputKey(dialog, VK_ESCAPE);
     });
+    hadDisplay ? setenv("TAVRIN_DISPLAY", shown.c_str(), 1) : unsetenv("TAVRIN_DISPLAY");
 }
 
 TEST_F(DialogManagerTest, TrackbarKeepsItsPositionInRange) {

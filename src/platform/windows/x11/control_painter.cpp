@@ -315,6 +315,23 @@ void paintStatic(const Canvas& canvas, const TavrinControlLook& look) {
     canvas.show(layout.get(), look.x, look.y, textColour(look));
 }
 
+// Where each byte offset of an edit's text is painted, from left, into
+// edges (one more than the text's bytes): the library's clicks put the
+// caret at the nearest.
+void reportBoundaries(PangoLayout* layout, const std::string& text, double left, int32_t* edges) {
+    int32_t x = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        const bool insideCharacter =
+            at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        if (!insideCharacter) {
+            PangoRectangle place{};
+            pango_layout_index_to_pos(layout, static_cast<int>(at), &place);
+            x = static_cast<int32_t>(std::lround(left + place.x / double(PANGO_SCALE)));
+        }
+        edges[at] = x;
+    }
+}
+
 void paintEdit(const Canvas& canvas, const TavrinControlLook& look) {
     cairo_t* cr = canvas.cr();
     const bool disabled = has(look, TAVRIN_LOOK_DISABLED);
@@ -335,6 +352,9 @@ void paintEdit(const Canvas& canvas, const TavrinControlLook& look) {
     const double shift = std::max(0.0, caretX - inner + 1);
     const double textX = look.x + padding - shift;
     const double textY = look.y + std::floor((look.height - height) / 2.0);
+    if (look.itemEdges != nullptr) {
+        reportBoundaries(layout.get(), text, textX - look.x, look.itemEdges);
+    }
     cairo_save(cr);
     cairo_rectangle(cr, look.x + padding / 2, look.y, look.width - padding, look.height);
     cairo_clip(cr);

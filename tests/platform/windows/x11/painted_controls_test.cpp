@@ -5,6 +5,9 @@
 // move the focus and press what a person expects.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "dialog_on_display.h"
@@ -44,6 +47,19 @@ constexpr DialogItemTemplate kItems[] = {
     {kDropDown, "ComboBox", kChild | CBS_DROPDOWNLIST | WS_TABSTOP, 90, 8, 60, 60, ""},
     {IDOK, "Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 48, 50, 14, "OK"},
 };
+// Three controls share the mnemonic G, a label's among them.
+constexpr int kShared = 902;
+constexpr int kGain = 20;
+constexpr int kGreenLabel = 21;
+constexpr int kGreen = 22;
+constexpr int kGamma = 23;
+constexpr DialogItemTemplate kSharedMnemonics[] = {
+    {kGain, "Button", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 8, 60, 10, "&Gain"},
+    {kGreenLabel, "Static", kChild | SS_LEFT, 10, 24, 30, 8, "&Green:"},
+    {kGreen, "Edit", kChild | WS_BORDER | WS_TABSTOP, 45, 22, 40, 12, "5"},
+    {kGamma, "Button", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 10, 40, 60, 10, "&Gamma"},
+    {IDOK, "Button", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 56, 50, 14, "OK"},
+};
 constexpr DialogItemTemplate kBoxes[] = {
     // Private-use characters: no font has them.
     {kLabel, "Static", kChild | SS_LEFT, 10, 10, 100, 8, "\xEE\x80\x80\xEE\x80\x81"},
@@ -52,6 +68,7 @@ constexpr LANGID kJapanese = 1041;
 const DialogTemplate kTemplates[] = {
     {kPainted, kJapanese, kModal, 0, 0, 160, 116, "Painted", 8, "MS Shell Dlg", kItems},
     {kWithoutGlyphs, kJapanese, kModal, 0, 0, 120, 30, "Boxes", 8, "MS Shell Dlg", kBoxes},
+    {kShared, kJapanese, kModal, 0, 0, 150, 76, "Shared", 8, "MS Shell Dlg", kSharedMnemonics},
 };
 
 INT_PTR procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -104,6 +121,21 @@ class PaintedControls : public DialogDisplayTest {
         EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) != before; }));
         undo();
         EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, control) == before; }));
+    }
+    // A drop-down's open list, 0 while it is closed.
+    static HWND listOf(HWND dropDown) {
+        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
+    }
+    // Whether a click on the drop-down opened its list on the screen.
+    bool clickOpen(HWND dialog, HWND dropDown) {
+        click(onScreen(dialog, dropDown));
+        return eventually([&] { return listOf(dropDown) != nullptr; }) &&
+               viewableOnServer(listOf(dropDown));
+    }
+    // An edit's selection, from its start to its end.
+    static std::pair<int, int> selectionOf(HWND edit) {
+        const auto both = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+        return {LOWORD(both), HIWORD(both)};
     }
     static HWND focusOf(HWND dialog) {
         const auto record = platform::findWindow(dialog);
@@ -187,13 +219,8 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     const HWND dialog = ready(open);
     ASSERT_NE(dialog, nullptr);
     const HWND dropDown = GetDlgItem(dialog, kDropDown);
-    const auto listShown = [&] {
-        return reinterpret_cast<HWND>(SendMessageA(dropDown, platform::kGetDroppedState, 0, 0));
-    };
-    const auto openList = [&] {
-        click(onScreen(dialog, dropDown));
-        return eventually([&] { return listShown() != nullptr; }) && viewableOnServer(listShown());
-    };
+    const auto listShown = [&] { return listOf(dropDown); };
+    const auto openList = [&] { return clickOpen(dialog, dropDown); };
     // A pick: the second line, clicked in the list's own window.
     ASSERT_TRUE(openList());
     const HWND list = listShown();
@@ -214,6 +241,210 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     EXPECT_TRUE(eventually([&] { return listShown() == nullptr; }));
     EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 1);
     EXPECT_TRUE(IsWindow(dialog));
+}
+
+// Where an edit's text is painted, found from its ink: the first dark
+// column of its first character and the width of one digit.
+struct TextInk {
+    int left = -1;
+    int advance = 0;
+};
+
+TEST_F(PaintedControls, AClickInAnEditPutsTheCaretAtTheNearestCharacterADragOrDoubleClickSelects) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    const RECT place = placeInTopLevel(edit);
+    const int width = place.right - place.left;
+    // The dark columns of the edit once it shows text; the edit has no
+    // focus yet, so no caret among them.
+    const auto darkColumns = [&](const char* text) {
+        const std::vector<uint8_t> before = pixelsOf(dialog, edit);
+        SetWindowTextA(edit, text);
+        EXPECT_TRUE(eventually([&] { return pixelsOf(dialog, edit) != before; })) << text;
+        const std::vector<uint8_t> pixels = pixelsOf(dialog, edit);
+        std::pair<int, int> columns{width, -1};
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            if (pixels[i] < 0x60 && pixels[i + 1] < 0x60 && pixels[i + 2] < 0x60) {
+                const int x = static_cast<int>(i / 3) % width;
+                columns = {std::min(columns.first, x), std::max(columns.second, x)};
+            }
+        }
+        return columns;
+    };
+    const auto one = darkColumns("8");
+    const auto two = darkColumns("88");
+    const TextInk ink{one.first, two.second - one.second};
+    ASSERT_GT(ink.advance, 2);
+    darkColumns("8888");
+    const auto boundary = [&](int at) {
+        return onScreen(dialog, edit, ink.left + at * ink.advance);
+    };
+    const auto selection = [&] { return selectionOf(edit); };
+    // Each click moves the caret from where the one before left it.
+    const struct {
+        const char* where;
+        POINT point;
+        int caret;
+    } clicks[] = {
+        {"between the second and third", boundary(2), 2},
+        {"before the first", boundary(0), 0},
+        {"right of the text", onScreen(dialog, edit, width - 4), 4},
+        {"a little right of the first boundary",
+         POINT{boundary(1).x + ink.advance / 4, boundary(1).y}, 1},
+        {"in the left margin", onScreen(dialog, edit, 2), 0},
+        {"a little left of the third boundary",
+         POINT{boundary(3).x - ink.advance / 4, boundary(3).y}, 3},
+        {"at the end", boundary(4), 4},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        click(c.point);
+        EXPECT_TRUE(eventually([&] {
+            return selection() == std::pair{c.caret, c.caret};
+        })) << selection().first
+            << ".." << selection().second;
+    }
+    EXPECT_EQ(focusOf(dialog), edit);
+    // A drag selects from the press to the pointer, also past the edit's
+    // left edge; Shift+Right then moves the end that followed the pointer.
+    drag(boundary(1), boundary(3));
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{1, 3}; }));
+    const POINT leftOfEdit = onScreen(dialog, edit, 0);
+    drag(boundary(3), POINT{leftOfEdit.x - 20, leftOfEdit.y});
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 3}; }));
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{1, 3}; }));
+    // A click with Shift held keeps the anchor too.
+    const uint8_t shift = client_->keycodeOf(XKB_KEY_Shift_L);
+    client_->key(shift, true);
+    click(boundary(4));
+    client_->key(shift, false);
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{3, 4}; }));
+    // A double click selects everything.
+    click(boundary(2));
+    click(boundary(2));
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 4}; }));
+    EXPECT_EQ(platform::windowText(edit), "8888");
+}
+
+TEST_F(PaintedControls, ShiftWithTheCaretKeysSelectsFromTheAnchorAndTypingReplacesIt) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    SetWindowTextA(edit, "12345");
+    // Reached by Tab, the edit's text is all selected.
+    for (int i = 0; i < 3; ++i) {
+        press(XKB_KEY_Tab);
+    }
+    const auto selection = [&] { return selectionOf(edit); };
+    ASSERT_TRUE(eventually([&] { return selection() == std::pair{0, 5}; }));
+    // Each step leaves a selection other than the one before.
+    const struct {
+        uint32_t key;
+        bool shift;
+        bool control;
+        int low, high;
+    } steps[] = {
+        {XKB_KEY_Home, false, false, 0, 0}, {XKB_KEY_Right, true, false, 0, 1},
+        {XKB_KEY_Right, true, false, 0, 2}, {XKB_KEY_End, true, false, 0, 5},
+        {XKB_KEY_Left, true, false, 0, 4},  {XKB_KEY_Right, false, false, 4, 4},
+        {XKB_KEY_Home, true, false, 0, 4},  {XKB_KEY_Right, true, false, 1, 4},
+        {XKB_KEY_Left, false, false, 1, 1}, {XKB_KEY_a, false, true, 0, 5},
+        {XKB_KEY_Left, false, false, 0, 0}, {XKB_KEY_End, true, false, 0, 5},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE(i);
+        if (step.shift) {
+            press(step.key, {XKB_KEY_Shift_L});
+        } else if (step.control) {
+            press(step.key, {XKB_KEY_Control_L});
+        } else {
+            press(step.key);
+        }
+        EXPECT_TRUE(eventually([&] {
+            return selection() == std::pair{step.low, step.high};
+        })) << selection().first
+            << ".." << selection().second;
+    }
+    EXPECT_EQ(platform::windowText(edit), "12345");
+    // Typing takes the selection's place: the middle, then everything.
+    press(XKB_KEY_Home);
+    press(XKB_KEY_Right);
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    press(XKB_KEY_Right, {XKB_KEY_Shift_L});
+    type("9");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "1945"; }))
+        << platform::windowText(edit);
+    press(XKB_KEY_a, {XKB_KEY_Control_L});
+    type("7");
+    EXPECT_TRUE(eventually([&] { return platform::windowText(edit) == "7"; }))
+        << platform::windowText(edit);
+    // Shift let go while another window had the keyboard is not held
+    // any more when the dialog has it again.
+    press(XKB_KEY_Home);
+    EXPECT_TRUE(eventually([&] { return selection() == std::pair{0, 0}; }));
+    const uint8_t shift = client_->keycodeOf(XKB_KEY_Shift_L);
+    client_->key(shift, true);
+    const xcb_window_t other = client_->createWindow(400, 300, 60, 40, 0x808080);
+    client_->focus(other);
+    client_->key(shift, false);
+    focusKeyboard(dialog);
+    press(XKB_KEY_Right);
+    EXPECT_TRUE(eventually([&] {
+        return selection() == std::pair{1, 1};
+    })) << selection().first
+        << ".." << selection().second;
+    client_->destroyWindow(other);
+}
+
+TEST_F(PaintedControls, AnOpenListClosesUntouchedWhenTheKeyboardLeavesItsDropDown) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND dropDown = GetDlgItem(dialog, kDropDown);
+    xcb_window_t other = 0;
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"another application's window takes the keyboard",
+         [&] {
+             other = client_->createWindow(400, 300, 60, 40, 0x808080);
+             client_->focus(other);
+         }},
+        {"a mnemonic takes the focus elsewhere in the dialog",
+         [&] { press(XKB_KEY_c, {XKB_KEY_Alt_L}); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_TRUE(clickOpen(dialog, dropDown));
+        way.leave();
+        EXPECT_TRUE(eventually([&] { return listOf(dropDown) == nullptr; }));
+        EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 0);
+        focusKeyboard(dialog);
+    }
+    // The mnemonic still did what it does.
+    EXPECT_TRUE(eventually([&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
+    client_->destroyWindow(other);
+}
+
+TEST_F(PaintedControls, AMnemonicSharedByControlsGoesToEachInTurnAndPressesNone) {
+    DialogOnDisplay open(opening(kShared));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(focusOf(dialog), GetDlgItem(dialog, kGain));
+    // The label's turn gives the focus to the edit it names.
+    for (const int expected : {kGreen, kGamma, kGain, kGreen}) {
+        SCOPED_TRACE(expected);
+        press(XKB_KEY_g, {XKB_KEY_Alt_L});
+        EXPECT_TRUE(eventually([&] { return focusOf(dialog) == GetDlgItem(dialog, expected); }));
+    }
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kGain), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kGamma), BST_UNCHECKED);
 }
 
 TEST_F(PaintedControls, KeysMoveTheFocusAndPressWhatItIsOn) {
