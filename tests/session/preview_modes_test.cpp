@@ -10,6 +10,7 @@
 #include "api/handle_table.h"
 #include "session/frame_info.h"
 #include "session/session_fixture.h"
+#include "support/test_windows.h"
 
 namespace tavrin::testing {
 namespace {
@@ -44,11 +45,7 @@ LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 class PreviewModes : public SessionTest {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = receive;
-        windowClass.lpszClassName = "PreviewModesApplication";
-        RegisterClassExA(&windowClass);
+        registerWindowClass("PreviewModesApplication", receive);
         application_ =
             CreateWindowExA(0, "PreviewModesApplication", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                             0, 800, 600, nullptr, nullptr, nullptr, nullptr);

@@ -14,6 +14,7 @@
 
 #include "api/handle_table.h"
 #include "session/session_fixture.h"
+#include "support/test_windows.h"
 
 namespace tavrin::testing {
 namespace {
@@ -43,23 +44,12 @@ constexpr Placement kPlacements[] = {
     {"SmallestSizesAtLargestPositions", kMax, kMax, kMin, kMin},
 };
 
-LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class PreviewPlacement : public SessionTest, public ::testing::WithParamInterface<Placement> {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProcedure;
-        windowClass.lpszClassName = kApplicationClass;
-        RegisterClassExA(&windowClass);
-        RECT outer{0, 0, kApplicationWidth, kApplicationHeight};
-        AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW | WS_VISIBLE, FALSE, 0);
-        application_ = CreateWindowExA(0, kApplicationClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                       0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                                       nullptr, nullptr, nullptr, nullptr);
+        registerWindowClass(kApplicationClass);
+        application_ =
+            createSizedTopLevel(kApplicationClass, kApplicationWidth, kApplicationHeight);
         ASSERT_NE(application_, nullptr);
         attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
         open();
