@@ -44,22 +44,12 @@ constexpr Placement kPlacements[] = {
     {"SmallestSizesAtLargestPositions", kMax, kMax, kMin, kMin},
 };
 
-class PreviewPlacement : public SessionTest, public ::testing::WithParamInterface<Placement> {
+class PreviewPlacement : public ApplicationSessionTest,
+                         public ::testing::WithParamInterface<Placement> {
   protected:
     void SetUp() override {
         registerWindowClass(kApplicationClass);
-        application_ =
-            createSizedTopLevel(kApplicationClass, kApplicationWidth, kApplicationHeight);
-        ASSERT_NE(application_, nullptr);
-        attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
-        open();
-        Tavrin_SetWaitTime(handle_, 1);
-        clearErrors();
-    }
-    void TearDown() override {
-        SessionTest::TearDown();
-        handle_ = 0;
-        DestroyWindow(application_);
+        openBeside(createSizedTopLevel(kApplicationClass, kApplicationWidth, kApplicationHeight));
     }
 
     // Where the platform puts a child window of the application created at
@@ -73,8 +63,6 @@ class PreviewPlacement : public SessionTest, public ::testing::WithParamInterfac
         DestroyWindow(reference);
         return rect;
     }
-
-    HWND application_ = nullptr;
 };
 
 TEST_P(PreviewPlacement, PreviewStreamsIntoAChildWindowPlacedWithinTheRange) {
