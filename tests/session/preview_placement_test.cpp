@@ -14,6 +14,7 @@
 
 #include "api/handle_table.h"
 #include "session/session_fixture.h"
+#include "support/extreme_placements.h"
 #include "support/test_windows.h"
 
 namespace tavrin::testing {
@@ -25,14 +26,6 @@ constexpr const char* kApplicationClass = "PreviewPlacementApplication";
 constexpr int kApplicationWidth = 200;
 constexpr int kApplicationHeight = 100;
 constexpr DWORD kPreviewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-
-struct Placement {
-    const char* name;
-    int x;
-    int y;
-    int width;
-    int height;
-};
 
 constexpr Placement kPlacements[] = {
     {"BelowTheLargestY", 0, kMax, 10, 10},
@@ -107,9 +100,7 @@ TEST_P(PreviewPlacement, PreviewStreamsIntoAChildWindowPlacedWithinTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtremePlacements, PreviewPlacement, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<Placement>& info) {
-                             return std::string(info.param.name);
-                         });
+                         placementName);
 
 }  // namespace
 }  // namespace tavrin::testing

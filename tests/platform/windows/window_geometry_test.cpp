@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/core/win_types.h"
+#include "support/extreme_placements.h"
 #include "support/test_windows.h"
 
 namespace {
+
+using tavrin::testing::Placement;
 
 constexpr int kMax = std::numeric_limits<int32_t>::max();
 constexpr int kMin = std::numeric_limits<int32_t>::min();
@@ -25,14 +28,6 @@ constexpr DWORD kFramedChildStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW;
 constexpr int kParentWidth = 100;
 constexpr int kParentHeight = 50;
 constexpr int kPaintSize = 4;
-
-struct Placement {
-    const char* name;
-    int x;
-    int y;
-    int width;
-    int height;
-};
 
 // Positions and sizes at the ends of the range, alone and together, and
 // sums that leave the range upwards and downwards.
@@ -204,9 +199,7 @@ TEST_P(WindowGeometry, MovedFramedChildDrawsOnlyWhereItCoversItsParent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtremePlacements, WindowGeometry, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<Placement>& info) {
-                             return std::string(info.param.name);
-                         });
+                         tavrin::testing::placementName);
 
 // The frame is added to every edge, each limited to the range on its own.
 TEST(AdjustWindowRectEx, EdgesStayWithinTheRange) {
