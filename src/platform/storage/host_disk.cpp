@@ -168,7 +168,9 @@ bool HostDisk::fallBackToBuffered() {
     return true;
 }
 
-bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
+template <typename Buffer>
+bool HostDisk::transfer(uint64_t offset, Buffer* buffer, size_t length,
+                        bool (HostDisk::*locked)(uint64_t, Buffer*, size_t)) {
     if (length == 0) {
         return true;
     }
@@ -176,18 +178,15 @@ bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
         return false;
     }
     std::lock_guard lock(mutex_);
-    return readLocked(offset, buffer, length);
+    return (this->*locked)(offset, buffer, length);
+}
+
+bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
+    return transfer(offset, buffer, length, &HostDisk::readLocked);
 }
 
 bool HostDisk::write(uint64_t offset, const void* buffer, size_t length) {
-    if (length == 0) {
-        return true;
-    }
-    if (buffer == nullptr || !rangeFits(offset, length)) {
-        return false;
-    }
-    std::lock_guard lock(mutex_);
-    return writeLocked(offset, buffer, length);
+    return transfer(offset, buffer, length, &HostDisk::writeLocked);
 }
 
 bool HostDisk::relaxDirectIo() {

@@ -54,6 +54,12 @@ class HostDisk final : public BlockDevice {
         void operator()(uint8_t* p) const;
     };
 
+    // The checks every read and write makes (nothing to move succeeds, no
+    // buffer or a range past the largest offset fails), then locked under
+    // the mutex.
+    template <typename Buffer>
+    bool transfer(uint64_t offset, Buffer* buffer, size_t length,
+                  bool (HostDisk::*locked)(uint64_t, Buffer*, size_t));
     bool readLocked(uint64_t offset, void* buffer, size_t length);
     bool writeLocked(uint64_t offset, const void* buffer, size_t length);
     bool readDirect(uint64_t offset, uint8_t* out, size_t length);
