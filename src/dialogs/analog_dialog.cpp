@@ -6,6 +6,7 @@
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/dialog_windows.h"
+#include "dialogs/live_sheet.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
@@ -222,26 +223,17 @@ INT_PTR sheetMessage(HWND sheet, AnalogSheet& data, UINT message, WPARAM wParam,
 }  // namespace
 
 int runAnalogDialog(DialogHost& host, HWND parent) {
-    OpenDialog open(DialogKind::Analog, host);
-    if (!mayOpen(open, host)) {
-        return 0;
-    }
-    auto& p = host.parameters();
-    const ParameterBackup backup(p, kAnalogBlock);
-    registerDialogResources();
-    AnalogSheet sheet;
-    sheet.page.host = &host;
-    sheet.page.parameters = &p;
-    sheet.open = &open;
-    const INT_PTR result =
-        runModalDialog(parent, kAnalogSheetJa, kAnalogSheetEn,
-                       recordProcedure<AnalogSheet, initialiseSheet, sheetMessage>, &sheet);
-    open.setTarget(nullptr);
-    if (result != IDOK) {
-        backup.restore(p);
-        host.sendSensorSettings();
-    }
-    return 1;
+    const auto run = [&](OpenDialog& open) {
+        AnalogSheet sheet;
+        sheet.page.host = &host;
+        sheet.page.parameters = &host.parameters();
+        sheet.open = &open;
+        return runModalDialog(parent, kAnalogSheetJa, kAnalogSheetEn,
+                              recordProcedure<AnalogSheet, initialiseSheet, sheetMessage>, &sheet);
+    };
+    // The camera is sent the restored sensor settings.
+    return runLiveSheet(host, DialogKind::Analog, kAnalogBlock, run,
+                        [&] { host.sendSensorSettings(); });
 }
 
 void irisSetGain(DialogHost& host, int32_t gain) {

@@ -7,6 +7,7 @@
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
 #include "dialogs/dialog_windows.h"
+#include "dialogs/live_sheet.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
@@ -353,33 +354,25 @@ void refreshOpenDialog(DialogHost& host) {
 }  // namespace
 
 int runImageDialog(DialogHost& host, HWND parent) {
-    OpenDialog open(DialogKind::Filter, host);
-    if (!mayOpen(open, host)) {
-        return 0;
-    }
-    auto& p = host.parameters();
-    const ParameterBackup backup(p, kFilterBlock);
-    const int32_t colourIndex = host.colourModeIndex();
-    FilterSheet sheet;
-    sheet.parameters = &p;
-    sheet.grayPresent = colourIndex == 0 || colourIndex == 1;
-    sheet.open = &open;
-    for (FilterPage* page : {&sheet.image, &sheet.gray}) {
-        page->parameters = &p;
-        page->flags = enableFlagsFor(colourIndex);
-    }
-    sheet.gray.gray = true;
-    sheet.image.sibling = &sheet.gray;
-    sheet.gray.sibling = &sheet.image;
-    registerDialogResources();
-    const INT_PTR result =
-        runModalDialog(parent, kImageSheetJa, kImageSheetEn,
-                       recordProcedure<FilterSheet, initialiseSheet, sheetMessage>, &sheet);
-    open.setTarget(nullptr);
-    if (result != IDOK) {
-        backup.restore(p);
-    }
-    return 1;
+    const auto run = [&](OpenDialog& open) {
+        auto& p = host.parameters();
+        const int32_t colourIndex = host.colourModeIndex();
+        FilterSheet sheet;
+        sheet.parameters = &p;
+        sheet.grayPresent = colourIndex == 0 || colourIndex == 1;
+        sheet.open = &open;
+        for (FilterPage* page : {&sheet.image, &sheet.gray}) {
+            page->parameters = &p;
+            page->flags = enableFlagsFor(colourIndex);
+        }
+        sheet.gray.gray = true;
+        sheet.image.sibling = &sheet.gray;
+        sheet.gray.sibling = &sheet.image;
+        return runModalDialog(parent, kImageSheetJa, kImageSheetEn,
+                              recordProcedure<FilterSheet, initialiseSheet, sheetMessage>, &sheet);
+    };
+    // Nothing of the filter block is sent to the camera.
+    return runLiveSheet(host, DialogKind::Filter, kFilterBlock, run, [] {});
 }
 
 void whiteBalanceChanged(DialogHost& host) {
