@@ -24,6 +24,9 @@ class CameraConnection {
     // True when the session is open on the camera asked for; otherwise the
     // reason has been printed to stderr.
     bool ready() const { return ready_; }
+    // The exit status of a subcommand whose connection is not ready: failed
+    // when no session could be opened, no camera when none answered.
+    int failureStatus() const { return camera_ == 0 ? kExitFailed : kExitNoCamera; }
 
   private:
     TavrinCamera camera_ = 0;

@@ -353,7 +353,7 @@ int runDemo(const Invocation& invocation) {
     simulated.simulated = true;
     CameraConnection connection(simulated, window.handle());
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
     const TavrinCamera camera = connection.handle();
     forgetOpeningReports(camera, window);

@@ -81,7 +81,7 @@ void printParameters(TavrinCamera camera) {
 int runInfo(const Invocation& invocation) {
     CameraConnection connection(invocation);
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
     if (!printCameraInfo(connection.handle(), invocation.cameraIndex)) {
         return kExitFailed;

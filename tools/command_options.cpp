@@ -89,6 +89,22 @@ bool CommandOptions::colourMode(int32_t& bits) const {
     return false;
 }
 
+std::string CommandOptions::required(const char* name, const char* what) const {
+    std::string value = text(name);
+    if (value.empty()) {
+        complain(what);
+    }
+    return value;
+}
+
+bool CommandOptions::applyColourMode(TavrinCamera camera, int32_t bits) const {
+    if (bits == 0 || Tavrin_SetColorMode(camera, bits)) {
+        return true;
+    }
+    fail(camera, "the colour mode was refused");
+    return false;
+}
+
 int32_t rowStride(int32_t width, int32_t bits) {
     return (width * bits / 8 + 3) / 4 * 4;
 }

@@ -31,6 +31,13 @@ class CommandOptions {
     // --mode: output bits per pixel (8, 16, 24, 32, 48 or 64); 0 when the
     // option was not given, so that the session keeps its colour mode.
     bool colourMode(int32_t& bits) const;
+    // The value of an option the subcommand cannot do without; empty, with
+    // "what" printed as the reason, when it is missing.
+    std::string required(const char* name, const char* what) const;
+    // Gives the camera the colour mode that colourMode found (0 leaves the
+    // session's). False when the camera refused it, with the reason and the
+    // camera's error codes printed.
+    bool applyColourMode(TavrinCamera camera, int32_t bits) const;
 
     // Prints "tavrin <command>: <message>" to stderr.
     void complain(const std::string& message) const;

@@ -19,19 +19,18 @@ int runRecord(const Invocation& invocation) {
     if (!options.number("--ms", 0, 3600000, 2000, durationMs) || !options.colourMode(bits)) {
         return kExitUsage;
     }
-    const std::string fileName = options.text("-o");
+    const std::string fileName = options.required("-o", "-o FILE.avi names the recording to write");
     if (fileName.empty()) {
-        options.complain("-o FILE.avi names the recording to write");
         return kExitUsage;
     }
 
     CameraConnection connection(invocation);
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
     const TavrinCamera camera = connection.handle();
-    if (bits != 0 && !Tavrin_SetColorMode(camera, bits)) {
-        return options.fail(camera, "the colour mode was refused");
+    if (!options.applyColourMode(camera, bits)) {
+        return kExitFailed;
     }
     const RecordingOutcome outcome =
         recordFor(camera, fileName, static_cast<uint32_t>(durationMs), false);

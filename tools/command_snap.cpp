@@ -19,9 +19,8 @@ int runSnap(const Invocation& invocation) {
     if (!options.colourMode(bits)) {
         return kExitUsage;
     }
-    const std::string fileName = options.text("-o");
+    const std::string fileName = options.required("-o", "-o FILE names the image to write");
     if (fileName.empty()) {
-        options.complain("-o FILE names the image to write");
         return kExitUsage;
     }
     // An explicit --format wins; otherwise the name's ending decides, and
@@ -38,11 +37,11 @@ int runSnap(const Invocation& invocation) {
 
     CameraConnection connection(invocation);
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
     const TavrinCamera camera = connection.handle();
-    if (bits != 0 && !Tavrin_SetColorMode(camera, bits)) {
-        return options.fail(camera, "the colour mode was refused");
+    if (!options.applyColourMode(camera, bits)) {
+        return kExitFailed;
     }
     if (!Tavrin_SnapShot(camera, nullptr, 0, 1)) {
         return options.fail(camera, "no frame could be taken");

@@ -77,7 +77,7 @@ int runStream(const Invocation& invocation) {
 
     CameraConnection connection(invocation);
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
     const TavrinCamera camera = connection.handle();
     if ((bits != 0 && !Tavrin_SetColorMode(camera, bits)) ||

@@ -81,10 +81,10 @@ int runView(const Invocation& invocation) {
     }
     CameraConnection connection(invocation, window.handle());
     if (!connection.ready()) {
-        return connection.handle() == 0 ? kExitFailed : kExitNoCamera;
+        return connection.failureStatus();
     }
-    if (bits != 0 && !Tavrin_SetColorMode(connection.handle(), bits)) {
-        return options.fail(connection.handle(), "the colour mode was refused");
+    if (!options.applyColourMode(connection.handle(), bits)) {
+        return kExitFailed;
     }
     return window.run(connection.handle(), cameraName(connection.handle(), invocation.cameraIndex));
 }

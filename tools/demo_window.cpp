@@ -53,23 +53,17 @@ void tallyFrame(Notifications& tally, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+const ProgramWindowClass DemoWindow::kWindowClass{kClassName, procedure, kStyle};
+
 DemoWindow::~DemoWindow() {
-    if (window_ != nullptr) {
-        DestroyWindow(window_);
-    }
-    if (registered_) {
-        UnregisterClassA(kClassName, nullptr);
-    }
+    destroyProgramWindow(kWindowClass, window_, registered_);
 }
 
 LRESULT DemoWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* tally = createdWith<Notifications>(window, message, lParam);
     if (message == WM_CREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return 0;
     }
-    auto* tally = reinterpret_cast<Notifications*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (tally != nullptr && message == TAVRIN_MSG_FRAME) {
         tallyFrame(*tally, wParam, lParam);
         return 0;
@@ -85,27 +79,14 @@ LRESULT DemoWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 bool DemoWindow::create(int width, int height) {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.lpszClassName = kClassName;
-    registered_ = RegisterClassExA(&windowClass) != 0;
-    if (!registered_) {
-        return false;
-    }
-    RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
-    window_ = CreateWindowExA(0, kClassName, "tavrin demo", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                              nullptr, &notifications_);
+    window_ = createProgramWindow(kWindowClass, "tavrin demo", width, height, &notifications_,
+                                  registered_);
     return window_ != nullptr;
 }
 
 bool DemoWindow::resizeClient(int width, int height) {
-    RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
-    return SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                        SWP_NOMOVE | SWP_NOZORDER) != 0;
+    const SIZE outer = programWindowSize(kWindowClass, width, height);
+    return SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER) != 0;
 }
 
 }  // namespace tavrin::cli

@@ -7,6 +7,7 @@
 
 #include "TavrinSdk.h"
 #include "message_pump.h"
+#include "program_window.h"
 
 namespace tavrin::cli {
 
@@ -56,6 +57,7 @@ class DemoWindow {
 
   private:
     static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static const ProgramWindowClass kWindowClass;
 
     HWND window_ = nullptr;
     bool registered_ = false;

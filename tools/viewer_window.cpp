@@ -57,30 +57,16 @@ std::string format(const char* pattern, Args... args) {
 ViewerWindow::ViewerWindow(ViewerOptions options)
     : options_(std::move(options)), texts_(viewerTexts()) {}
 
+const ProgramWindowClass ViewerWindow::kWindowClass{kClassName, procedure, kStyle};
+
 ViewerWindow::~ViewerWindow() {
-    if (window_ != nullptr) {
-        DestroyWindow(window_);
-    }
-    if (registered_) {
-        UnregisterClassA(kClassName, nullptr);
-    }
+    destroyProgramWindow(kWindowClass, window_, registered_);
 }
 
 bool ViewerWindow::create() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.lpszClassName = kClassName;
-    registered_ = RegisterClassExA(&windowClass) != 0;
-    if (!registered_) {
-        return false;
-    }
     // The frame at its own size, so that the preview starts unscaled.
-    RECT outer{0, 0, 656, 494 + kBarHeight};
-    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
-    window_ = CreateWindowExA(0, kClassName, "tavrin view", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                              nullptr, this);
+    window_ =
+        createProgramWindow(kWindowClass, "tavrin view", 656, 494 + kBarHeight, this, registered_);
     if (window_ == nullptr) {
         return false;
     }
@@ -107,13 +93,10 @@ void ViewerWindow::createControls() {
 }
 
 LRESULT ViewerWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* viewer = createdWith<ViewerWindow>(window, message, lParam);
     if (message == WM_CREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return 0;
     }
-    auto* viewer = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (viewer == nullptr || viewer->window_ != window) {
         return DefWindowProcA(window, message, wParam, lParam);
     }

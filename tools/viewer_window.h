@@ -18,6 +18,7 @@
 #include "TavrinSdk.h"
 #include "frame_meter.h"
 #include "message_pump.h"
+#include "program_window.h"
 #include "still_formats.h"
 #include "viewer_texts.h"
 
@@ -51,6 +52,7 @@ class ViewerWindow {
     enum class Action { ToggleStream, Snapshot, ToggleRecording, Format, Image, Analog };
 
     static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static const ProgramWindowClass kWindowClass;
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void onKey(WPARAM key, bool repeated);
     void perform(Action action);

@@ -15,6 +15,7 @@ from typing import Any, Callable, Deque, Dict, List, Optional, Tuple, Union
 import numpy as np
 
 from . import lib as _lib
+from ._closing import ClosedOnExit
 from ._receiver import Receiver
 from .errors import ErrorCode, ErrorEvent, TavrinError
 from .files import PathLike, Recording, image_format
@@ -103,7 +104,7 @@ def _close_open_cameras() -> None:
 ErrorCallback = Callable[[ErrorEvent], None]
 
 
-class Camera:
+class Camera(ClosedOnExit):
     """One camera, opened when made and released by :meth:`close`.
 
     ::
@@ -287,16 +288,6 @@ class Camera:
     @property
     def closed(self) -> bool:
         return self._closed
-
-    def __enter__(self) -> "Camera":
-        return self
-
-    def __exit__(self, *exc_info: Any) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        if not getattr(self, "_closed", True):
-            self.close()
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else f"handle {self._handle}"

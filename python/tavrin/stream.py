@@ -7,11 +7,12 @@ import time
 import weakref
 from collections import deque
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Deque, Dict, Optional, Tuple
+from typing import TYPE_CHECKING, Deque, Dict, Optional, Tuple
 
 import numpy as np
 
 from . import lib as _lib
+from ._closing import ClosedOnExit
 from .errors import ErrorCode, StreamTimeout, TavrinError
 from .frames import Frame, FrameLayout
 from .settings import checked_int
@@ -39,7 +40,7 @@ class StreamStats:
     delivered: int = 0
 
 
-class Stream:
+class Stream(ClosedOnExit):
     """A running stream of frames; made by :meth:`Camera.stream`.
 
     Frames are announced by the SDK's frame notifications to the camera's
@@ -223,13 +224,3 @@ class Stream:
             except TavrinError:
                 pass
             self._restore_wait = None
-
-    def __enter__(self) -> "Stream":
-        return self
-
-    def __exit__(self, *exc_info: Any) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        if not getattr(self, "_closed", True):
-            self.close()

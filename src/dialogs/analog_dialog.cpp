@@ -5,11 +5,12 @@
 
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
+#include "dialogs/dialog_windows.h"
+#include "dialogs/live_sheet.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
-#include "platform/core/sdk_module.h"
 #include "settings/parameter_ranges.h"
 #include "settings/settings_groups.h"
 
@@ -138,14 +139,7 @@ INT_PTR pageCommand(HWND page, AnalogPage& data, int id, int code) {
     }
 }
 
-INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* data = dialogData<AnalogPage>(page, message, lParam);
-    if (data == nullptr) {
-        return FALSE;
-    }
-    if (message == WM_INITDIALOG) {
-        return initialisePage(page, *data);
-    }
+INT_PTR pageMessage(HWND page, AnalogPage& data, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_HSCROLL) {
         const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         const int edit = trackbar == kGainTrackbar       ? kGainEdit
@@ -157,7 +151,7 @@ INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     if (message == WM_COMMAND) {
-        return pageCommand(page, *data, LOWORD(wParam), HIWORD(wParam));
+        return pageCommand(page, data, LOWORD(wParam), HIWORD(wParam));
     }
     return FALSE;
 }
@@ -165,16 +159,11 @@ INT_PTR analogPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lPara
 INT_PTR initialiseSheet(HWND sheet, AnalogSheet& data) {
     data.window = sheet;
     const HWND tabs = GetDlgItem(sheet, kTabControl);
-    TCITEMA tab{};
-    tab.mask = TCIF_TEXT;
-    tab.pszText = const_cast<char*>("Analog Gain");
-    SendMessageA(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&tab));
+    insertTab(tabs, 0, "Analog Gain");
     const HWND page =
-        CreateDialogParamA(GetModuleHandleA(platform::kSdkModuleName),
-                           MAKEINTRESOURCEA(templateFor(kAnalogPageJa, kAnalogPageEn)), tabs,
-                           analogPageProcedure, reinterpret_cast<LPARAM>(&data.page));
+        createSheetPage(tabs, kAnalogPageJa, kAnalogPageEn,
+                        recordProcedure<AnalogPage, initialisePage, pageMessage>, &data.page);
     if (page != nullptr) {
-        SetWindowPos(page, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         ShowWindow(page, SW_SHOW);
         data.open->setTarget(page);
     }
@@ -216,24 +205,17 @@ INT_PTR sheetCommand(HWND sheet, AnalogSheet& data, int id, int code) {
     }
 }
 
-INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* data = dialogData<AnalogSheet>(sheet, message, lParam);
-    if (data == nullptr) {
-        return FALSE;
-    }
-    if (message == WM_INITDIALOG) {
-        return initialiseSheet(sheet, *data);
-    }
+INT_PTR sheetMessage(HWND sheet, AnalogSheet& data, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header != nullptr && header->code == TCN_SELCHANGE &&
             SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0) == 0) {
-            ShowWindow(data->page.window, SW_SHOW);
+            ShowWindow(data.page.window, SW_SHOW);
         }
         return TRUE;
     }
     if (message == WM_COMMAND) {
-        return sheetCommand(sheet, *data, LOWORD(wParam), HIWORD(wParam));
+        return sheetCommand(sheet, data, LOWORD(wParam), HIWORD(wParam));
     }
     return FALSE;
 }
@@ -241,27 +223,17 @@ INT_PTR analogSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int runAnalogDialog(DialogHost& host, HWND parent) {
-    OpenDialog open(DialogKind::Analog, host);
-    if (!mayOpen(open, host)) {
-        return 0;
-    }
-    auto& p = host.parameters();
-    const ParameterBackup backup(p, kAnalogBlock);
-    registerDialogResources();
-    AnalogSheet sheet;
-    sheet.page.host = &host;
-    sheet.page.parameters = &p;
-    sheet.open = &open;
-    const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),
-                        MAKEINTRESOURCEA(templateFor(kAnalogSheetJa, kAnalogSheetEn)), parent,
-                        analogSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
-    open.setTarget(nullptr);
-    if (result != IDOK) {
-        backup.restore(p);
-        host.sendSensorSettings();
-    }
-    return 1;
+    const auto run = [&](OpenDialog& open) {
+        AnalogSheet sheet;
+        sheet.page.host = &host;
+        sheet.page.parameters = &host.parameters();
+        sheet.open = &open;
+        return runModalDialog(parent, kAnalogSheetJa, kAnalogSheetEn,
+                              recordProcedure<AnalogSheet, initialiseSheet, sheetMessage>, &sheet);
+    };
+    // The camera is sent the restored sensor settings.
+    return runLiveSheet(host, DialogKind::Analog, kAnalogBlock, run,
+                        [&] { host.sendSensorSettings(); });
 }
 
 void irisSetGain(DialogHost& host, int32_t gain) {

@@ -16,4 +16,19 @@ Data* dialogData(HWND dialog, UINT message, LPARAM lParam) {
     return reinterpret_cast<Data*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
+// The dialog procedure of a record: initialise on WM_INITDIALOG, handle for
+// every message after it; FALSE for the messages before the record arrives.
+template <typename Data, INT_PTR (*initialise)(HWND, Data&),
+          INT_PTR (*handle)(HWND, Data&, UINT, WPARAM, LPARAM)>
+INT_PTR recordProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    Data* data = dialogData<Data>(dialog, message, lParam);
+    if (data == nullptr) {
+        return FALSE;
+    }
+    if (message == WM_INITDIALOG) {
+        return initialise(dialog, *data);
+    }
+    return handle(dialog, *data, message, wParam, lParam);
+}
+
 }  // namespace tavrin::dialogs

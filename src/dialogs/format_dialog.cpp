@@ -6,9 +6,9 @@
 
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
+#include "dialogs/dialog_windows.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/settings_dialogs.h"
-#include "platform/core/sdk_module.h"
 #include "settings/settings_store.h"
 
 namespace tavrin::dialogs {
@@ -102,10 +102,7 @@ INT_PTR initialise(HWND dialog, FormatDialog& data) {
     const FormatTexts& texts = japaneseSystem() ? kTextsJa : kTextsEn;
     const auto& modes = data.table.modes;
 
-    TCITEMA tab{};
-    tab.mask = TCIF_TEXT;
-    tab.pszText = const_cast<char*>(texts.tab);
-    SendDlgItemMessageA(dialog, kTabControl, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&tab));
+    insertTab(GetDlgItem(dialog, kTabControl), 0, texts.tab);
 
     for (int i = 0; i < 6; ++i) {
         insertLine(dialog, kColourList, i, texts.colours[i]);
@@ -211,18 +208,11 @@ INT_PTR command(HWND dialog, FormatDialog& data, int id, int code) {
     return FALSE;
 }
 
-INT_PTR formatDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* data = dialogData<FormatDialog>(dialog, message, lParam);
-    if (data == nullptr) {
-        return FALSE;
-    }
-    if (message == WM_INITDIALOG) {
-        return initialise(dialog, *data);
-    }
+INT_PTR dialogMessage(HWND dialog, FormatDialog& data, UINT message, WPARAM wParam, LPARAM) {
     if (message != WM_COMMAND) {
         return FALSE;
     }
-    return command(dialog, *data, LOWORD(wParam), HIWORD(wParam));
+    return command(dialog, data, LOWORD(wParam), HIWORD(wParam));
 }
 
 }  // namespace
@@ -239,9 +229,8 @@ int runCameraDialog(DialogHost& host, HWND parent) {
     registerDialogResources();
     FormatDialog data;
     const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),
-                        MAKEINTRESOURCEA(templateFor(kFormatDialogJa, kFormatDialogEn)), parent,
-                        formatDialogProcedure, reinterpret_cast<LPARAM>(&data));
+        runModalDialog(parent, kFormatDialogJa, kFormatDialogEn,
+                       recordProcedure<FormatDialog, initialise, dialogMessage>, &data);
     if (result == IDOK) {
         host.reloadFormatSettings();
     }

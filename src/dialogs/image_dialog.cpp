@@ -6,11 +6,12 @@
 
 #include "dialogs/dialog_data.h"
 #include "dialogs/dialog_resources.h"
+#include "dialogs/dialog_windows.h"
+#include "dialogs/live_sheet.h"
 #include "dialogs/open_dialogs.h"
 #include "dialogs/parameter_backup.h"
 #include "dialogs/settings_dialogs.h"
 #include "dialogs/slider_rows.h"
-#include "platform/core/sdk_module.h"
 #include "settings/settings_binding.h"
 
 namespace tavrin::dialogs {
@@ -211,22 +212,15 @@ INT_PTR pageButton(HWND page, FilterPage& data, int id) {
     return FALSE;
 }
 
-INT_PTR filterPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* data = dialogData<FilterPage>(page, message, lParam);
-    if (data == nullptr) {
-        return FALSE;
-    }
-    if (message == WM_INITDIALOG) {
-        return initialisePage(page, *data);
-    }
-    const auto rows = data->rows();
+INT_PTR pageMessage(HWND page, FilterPage& data, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto rows = data.rows();
     if (message == WM_HSCROLL) {
         const int trackbar = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].trackbar == trackbar) {
                 const int32_t value = trackbarPosition(page, trackbar);
                 SetDlgItemInt(page, rows[i].edit, static_cast<UINT>(value), TRUE);
-                (*data->parameters).*data->field(i) = value;
+                (*data.parameters).*data.field(i) = value;
             }
         }
         return TRUE;
@@ -237,36 +231,24 @@ INT_PTR filterPageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lPara
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     if (code == EN_CHANGE) {
-        if (!data->ready) {
+        if (!data.ready) {
             return TRUE;
         }
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].edit == id) {
                 const auto value = static_cast<int32_t>(GetDlgItemInt(page, id, nullptr, TRUE));
-                (*data->parameters).*data->field(i) = value;
+                (*data.parameters).*data.field(i) = value;
                 SendDlgItemMessageA(page, rows[i].trackbar, TBM_SETPOS, TRUE, value);
             }
         }
         return TRUE;
     }
-    return code == BN_CLICKED ? pageButton(page, *data, id) : FALSE;
+    return code == BN_CLICKED ? pageButton(page, data, id) : FALSE;
 }
 
 HWND createPage(HWND tabs, int japanese, int english, FilterPage& page) {
-    const HWND window = CreateDialogParamA(GetModuleHandleA(platform::kSdkModuleName),
-                                           MAKEINTRESOURCEA(templateFor(japanese, english)), tabs,
-                                           filterPageProcedure, reinterpret_cast<LPARAM>(&page));
-    if (window != nullptr) {
-        SetWindowPos(window, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    }
-    return window;
-}
-
-void insertTab(HWND tabs, int index, const char* text) {
-    TCITEMA tab{};
-    tab.mask = TCIF_TEXT;
-    tab.pszText = const_cast<char*>(text);
-    SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+    return createSheetPage(tabs, japanese, english,
+                           recordProcedure<FilterPage, initialisePage, pageMessage>, &page);
 }
 
 INT_PTR initialiseSheet(HWND sheet, FilterSheet& data) {
@@ -341,30 +323,23 @@ INT_PTR sheetCommand(HWND sheet, FilterSheet& data, int id, int code) {
     }
 }
 
-INT_PTR filterSheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* data = dialogData<FilterSheet>(sheet, message, lParam);
-    if (data == nullptr) {
-        return FALSE;
-    }
-    if (message == WM_INITDIALOG) {
-        return initialiseSheet(sheet, *data);
-    }
+INT_PTR sheetMessage(HWND sheet, FilterSheet& data, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header != nullptr && header->code == TCN_SELCHANGE) {
                 const bool first = SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0) == 0;
-                ShowWindow(data->image.window, first ? SW_SHOW : SW_HIDE);
-                ShowWindow(data->gray.window, first ? SW_HIDE : SW_SHOW);
+                ShowWindow(data.image.window, first ? SW_SHOW : SW_HIDE);
+                ShowWindow(data.gray.window, first ? SW_HIDE : SW_SHOW);
             }
             return TRUE;
         }
         case kRefreshMessage:
-            refreshPage(data->image);
-            refreshPage(data->gray);
+            refreshPage(data.image);
+            refreshPage(data.gray);
             return TRUE;
         case WM_COMMAND:
-            return sheetCommand(sheet, *data, LOWORD(wParam), HIWORD(wParam));
+            return sheetCommand(sheet, data, LOWORD(wParam), HIWORD(wParam));
         default:
             return FALSE;
     }
@@ -379,34 +354,25 @@ void refreshOpenDialog(DialogHost& host) {
 }  // namespace
 
 int runImageDialog(DialogHost& host, HWND parent) {
-    OpenDialog open(DialogKind::Filter, host);
-    if (!mayOpen(open, host)) {
-        return 0;
-    }
-    auto& p = host.parameters();
-    const ParameterBackup backup(p, kFilterBlock);
-    const int32_t colourIndex = host.colourModeIndex();
-    FilterSheet sheet;
-    sheet.parameters = &p;
-    sheet.grayPresent = colourIndex == 0 || colourIndex == 1;
-    sheet.open = &open;
-    for (FilterPage* page : {&sheet.image, &sheet.gray}) {
-        page->parameters = &p;
-        page->flags = enableFlagsFor(colourIndex);
-    }
-    sheet.gray.gray = true;
-    sheet.image.sibling = &sheet.gray;
-    sheet.gray.sibling = &sheet.image;
-    registerDialogResources();
-    const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(platform::kSdkModuleName),
-                        MAKEINTRESOURCEA(templateFor(kImageSheetJa, kImageSheetEn)), parent,
-                        filterSheetProcedure, reinterpret_cast<LPARAM>(&sheet));
-    open.setTarget(nullptr);
-    if (result != IDOK) {
-        backup.restore(p);
-    }
-    return 1;
+    const auto run = [&](OpenDialog& open) {
+        auto& p = host.parameters();
+        const int32_t colourIndex = host.colourModeIndex();
+        FilterSheet sheet;
+        sheet.parameters = &p;
+        sheet.grayPresent = colourIndex == 0 || colourIndex == 1;
+        sheet.open = &open;
+        for (FilterPage* page : {&sheet.image, &sheet.gray}) {
+            page->parameters = &p;
+            page->flags = enableFlagsFor(colourIndex);
+        }
+        sheet.gray.gray = true;
+        sheet.image.sibling = &sheet.gray;
+        sheet.gray.sibling = &sheet.image;
+        return runModalDialog(parent, kImageSheetJa, kImageSheetEn,
+                              recordProcedure<FilterSheet, initialiseSheet, sheetMessage>, &sheet);
+    };
+    // Nothing of the filter block is sent to the camera.
+    return runLiveSheet(host, DialogKind::Filter, kFilterBlock, run, [] {});
 }
 
 void whiteBalanceChanged(DialogHost& host) {

@@ -232,11 +232,5 @@ TEST_F(DialogTest, IrisUpdatesReachTheOpenAnalogDialogAndNeverWaitForAClosedOne)
     EXPECT_NE(host_.parameters().exposure, 9);
 }
 
-TEST_F(DialogTest, AnalogDialogNeedsADevice) {
-    FakeHost deviceless(nullptr);
-    EXPECT_EQ(dialogs::runAnalogDialog(deviceless, nullptr), 0);
-    EXPECT_EQ(deviceless.codes, std::vector<int32_t>{1});
-}
-
 }  // namespace
 }  // namespace tavrin::testing

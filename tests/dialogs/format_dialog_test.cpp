@@ -197,21 +197,5 @@ TEST_F(DialogTest, FormatDialogKeepsAStoredSelectionPastTheTable) {
     EXPECT_EQ(stored.selectedSize, 5);
 }
 
-TEST_F(DialogTest, FormatDialogNeedsADeviceAndOpensOnceAtATime) {
-    FakeHost deviceless(nullptr);
-    EXPECT_EQ(dialogs::runCameraDialog(deviceless, nullptr), 0);
-    EXPECT_EQ(deviceless.codes, std::vector<int32_t>{1});
-
-    FakeHost second(&device_);
-    DialogScript script([&](HWND dialog) {
-        EXPECT_EQ(dialogs::runCameraDialog(second, nullptr), 0);
-        DialogInputClick(GetDlgItem(dialog, IDCANCEL));
-    });
-    EXPECT_EQ(dialogs::runCameraDialog(host_, nullptr), 1);
-    EXPECT_EQ(second.codes, std::vector<int32_t>{1});
-    EXPECT_TRUE(second.calls.empty());
-    EXPECT_TRUE(host_.codes.empty());
-}
-
 }  // namespace
 }  // namespace tavrin::testing

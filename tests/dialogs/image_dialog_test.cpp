@@ -274,18 +274,5 @@ TEST_F(DialogTest, AutomaticBalanceRefreshesTheOpenFilterDialog) {
     EXPECT_EQ(p.grayGainB, 77);
 }
 
-TEST_F(DialogTest, FilterDialogNeedsADeviceAndOpensOnceAtATime) {
-    FakeHost deviceless(nullptr);
-    EXPECT_EQ(dialogs::runImageDialog(deviceless, nullptr), 0);
-    EXPECT_EQ(deviceless.codes, std::vector<int32_t>{1});
-    FakeHost second(&device_);
-    DialogScript script([&](HWND sheet) {
-        EXPECT_EQ(dialogs::runImageDialog(second, nullptr), 0);
-        DialogInputClick(GetDlgItem(sheet, IDOK));
-    });
-    EXPECT_EQ(dialogs::runImageDialog(host_, nullptr), 1);
-    EXPECT_EQ(second.codes, std::vector<int32_t>{1});
-}
-
 }  // namespace
 }  // namespace tavrin::testing

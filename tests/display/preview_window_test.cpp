@@ -21,6 +21,7 @@
 #include "platform/gdi/stock_objects.h"
 #include "platform/windows/window_manager.h"
 #include "scaling_reference.h"
+#include "support/test_windows.h"
 
 namespace tavrin::display {
 namespace {
@@ -30,11 +31,6 @@ using imaging::ImageSet;
 using imaging::ImageSlot;
 
 constexpr const char* kParentClass = "DisplayTestParent";
-constexpr DWORD kParentStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-
-LRESULT parentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 // What a window shows, B, G, R, rows top first.
 struct Shown {
@@ -126,13 +122,7 @@ std::string firstWrongPixel(const Shown& shown, const ImageSet& images, int inde
 
 class PreviewWindowTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = parentProcedure;
-        windowClass.lpszClassName = kParentClass;
-        RegisterClassExA(&windowClass);
-    }
+    static void SetUpTestSuite() { tavrin::testing::registerWindowClass(kParentClass); }
     void TearDown() override {
         for (HWND window : parents_) {
             DestroyWindow(window);
@@ -141,11 +131,7 @@ class PreviewWindowTest : public ::testing::Test {
 
     // An application window whose client area is width x height.
     HWND parentWindow(int width, int height) {
-        RECT rect{0, 0, width, height};
-        AdjustWindowRectEx(&rect, kParentStyle, FALSE, 0);
-        const HWND window =
-            CreateWindowExA(0, kParentClass, "", kParentStyle, 0, 0, rect.right - rect.left,
-                            rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
+        const HWND window = tavrin::testing::createSizedTopLevel(kParentClass, width, height);
         EXPECT_NE(window, nullptr);
         parents_.push_back(window);
         return window;

@@ -148,6 +148,43 @@ void expectFramesInOrder(const std::vector<uint8_t>& bytes, const avi_test::Pars
     }
 }
 
+// A recording of width x height frames from a scripted camera into a file
+// in a scratch folder of its own, the writer open on it when opened says so.
+struct ScriptedRecording {
+    ScriptedRecording(const char* name, int32_t width, int32_t height, std::vector<uint32_t> times,
+                      uint64_t fileLimit = AviWriter::kFormatLimit)
+        : path(dir.file(name)),
+          writer(fileLimit),
+          camera(width, height, std::move(times)),
+          width_(width),
+          height_(height) {
+        opened = writer.open(path.c_str(), width, height);
+    }
+
+    RecordingResult run(uint32_t durationMs) {
+        return runRecordingLoop(writer, camera.source(), durationMs);
+    }
+
+    // The finished file is complete, holds frames at the rate given by
+    // microSecPerFrame and scale, and each of them in the camera's order.
+    void expectFramesInFile(uint32_t frames, uint32_t microSecPerFrame, uint32_t scale) const {
+        const auto bytes = readFileBytes(path);
+        const auto avi =
+            expectCompleteAvi(bytes, {width_, height_, frames, microSecPerFrame, scale});
+        expectFramesInOrder(bytes, avi, width_, height_);
+    }
+
+    ScratchDirectory dir;
+    std::string path;
+    AviWriter writer;
+    ScriptedCamera camera;
+    bool opened = false;
+
+  private:
+    int32_t width_;
+    int32_t height_;
+};
+
 // The worked examples at the sensor's size: 60 and 59 frames in 2000 ms.
 TEST(RecordingLoop, MeasuredRateOfAFullRecordingReachesTheFile) {
     struct Case {
@@ -158,46 +195,35 @@ TEST(RecordingLoop, MeasuredRateOfAFullRecordingReachesTheFile) {
     };
     for (const Case& c : {Case{60, 3000, 33333, 333333}, Case{59, 2950, 33898, 338983}}) {
         SCOPED_TRACE(c.frames);
-        ScratchDirectory dir;
-        const std::string path = dir.file("rec.avi");
-        AviWriter writer;
-        ASSERT_TRUE(writer.open(path.c_str(), 656, 494));
-        ScriptedCamera camera(656, 494, evenTimes(1000, c.frames, 2000, 5));
+        ScriptedRecording recording("rec.avi", 656, 494, evenTimes(1000, c.frames, 2000, 5));
+        ASSERT_TRUE(recording.opened);
 
-        const RecordingResult result = runRecordingLoop(writer, camera.source(), 1999);
+        const RecordingResult result = recording.run(1999);
         EXPECT_EQ(result.end, RecordingEnd::Completed);
         EXPECT_EQ(result.frames, c.frames);
         EXPECT_EQ(result.start, 1000u);
         EXPECT_EQ(result.lastFrame, 3000u);
         EXPECT_EQ(result.measuredRate, c.rate);
         EXPECT_TRUE(result.finalised);
-        EXPECT_FALSE(writer.isOpen());
+        EXPECT_FALSE(recording.writer.isOpen());
 
-        const auto bytes = readFileBytes(path);
-        const auto avi =
-            expectCompleteAvi(bytes, {656, 494, c.frames, c.microSecPerFrame, c.scale});
-        expectFramesInOrder(bytes, avi, 656, 494);
+        recording.expectFramesInFile(c.frames, c.microSecPerFrame, c.scale);
     }
 }
 
 TEST(RecordingLoop, StoppedEarlyKeepsEveryFrameAndItsRate) {
-    ScratchDirectory dir;
-    const std::string path = dir.file("stopped.avi");
-    AviWriter writer;
-    ASSERT_TRUE(writer.open(path.c_str(), 656, 494));
-    ScriptedCamera camera(656, 494, periodicTimes(500, 33, 20));
-    camera.stopAt(500 + 4 * 33 + 5);  // after the fifth frame
+    ScriptedRecording recording("stopped.avi", 656, 494, periodicTimes(500, 33, 20));
+    ASSERT_TRUE(recording.opened);
+    recording.camera.stopAt(500 + 4 * 33 + 5);  // after the fifth frame
 
-    const RecordingResult result = runRecordingLoop(writer, camera.source(), 10000);
+    const RecordingResult result = recording.run(10000);
     EXPECT_EQ(result.end, RecordingEnd::Stopped);
     EXPECT_EQ(result.frames, 5u);
     // 5 frames in 132 ms: 3787 hundredths of a frame per second.
     EXPECT_EQ(result.measuredRate, 3787u);
     EXPECT_TRUE(result.finalised);
 
-    const auto bytes = readFileBytes(path);
-    const auto avi = expectCompleteAvi(bytes, {656, 494, 5, 26406, 264061});
-    expectFramesInOrder(bytes, avi, 656, 494);
+    recording.expectFramesInFile(5, 26406, 264061);
 }
 
 // End conditions and rates on small frames.
@@ -271,86 +297,70 @@ TEST(RecordingLoop, EndsAndMeasuresAsScripted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDirectory dir;
-        const std::string path = dir.file("small.avi");
-        AviWriter writer;
-        ASSERT_TRUE(writer.open(path.c_str(), 8, 4));
-        ScriptedCamera camera(8, 4, c.times);
+        ScriptedRecording recording("small.avi", 8, 4, c.times);
+        ASSERT_TRUE(recording.opened);
         if (c.stopAt) {
-            camera.stopAt(*c.stopAt);
+            recording.camera.stopAt(*c.stopAt);
         }
-        const RecordingResult result = runRecordingLoop(writer, camera.source(), c.duration);
+        const RecordingResult result = recording.run(c.duration);
         EXPECT_EQ(result.end, c.end);
         EXPECT_EQ(result.frames, c.frames);
         EXPECT_EQ(result.measuredRate, c.rate);
         EXPECT_TRUE(result.finalised);
-        const auto bytes = readFileBytes(path);
-        expectFramesInOrder(
-            bytes, expectCompleteAvi(bytes, {8, 4, c.frames, c.microSecPerFrame, c.scale}), 8, 4);
+        recording.expectFramesInFile(c.frames, c.microSecPerFrame, c.scale);
     }
 }
 
 TEST(RecordingLoop, StopsAndFinalisesBeforeTheSizeLimit) {
-    ScratchDirectory dir;
-    const std::string path = dir.file("limit.avi");
     // 4 x 2 frames cost 48 bytes each with their index entry; 240 bytes
     // without frames.
-    AviWriter writer(240 + 48 * 3 + 47);
-    ASSERT_TRUE(writer.open(path.c_str(), 4, 2));
-    ScriptedCamera camera(4, 2, periodicTimes(1000, 40, 10));
+    ScriptedRecording recording("limit.avi", 4, 2, periodicTimes(1000, 40, 10), 240 + 48 * 3 + 47);
+    ASSERT_TRUE(recording.opened);
 
-    const RecordingResult result = runRecordingLoop(writer, camera.source(), 60000);
+    const RecordingResult result = recording.run(60000);
     EXPECT_EQ(result.end, RecordingEnd::SizeLimit);
     EXPECT_EQ(result.frames, 3u);
     EXPECT_EQ(result.measuredRate, 3u * 100000 / 80);
     EXPECT_TRUE(result.finalised);
-    const auto bytes = readFileBytes(path);
-    expectFramesInOrder(bytes, expectCompleteAvi(bytes, {4, 2, 3, 26666, 266666}), 4, 2);
+    recording.expectFramesInFile(3, 26666, 266666);
 }
 
 // The disk fills during the fourth frame, and the index of the three before
 // it does not fit either: the recording ends with the frames whose index
 // fits, and says how many the file holds.
 TEST(RecordingLoop, ADiskThatFillsEndsWithTheFramesWhoseIndexFits) {
-    ScratchDirectory dir;
-    const std::string path = dir.file("full.avi");
     // 8 x 4 frames take 104 bytes with their chunk header.
-    AviWriter writer;
-    ASSERT_TRUE(writer.open(path.c_str(), 8, 4));
-    ScriptedCamera camera(8, 4, periodicTimes(1000, 40, 10));
+    ScriptedRecording recording("full.avi", 8, 4, periodicTimes(1000, 40, 10));
+    ASSERT_TRUE(recording.opened);
     RecordingResult result;
     {
         FileSizeLimit limit(232 + 3 * 104 + 20);
         if (!limit.active()) {
             GTEST_SKIP() << "the file size limit cannot be lowered here";
         }
-        result = runRecordingLoop(writer, camera.source(), 60000);
+        result = recording.run(60000);
     }
     EXPECT_EQ(result.end, RecordingEnd::WriteFailed);
     EXPECT_FALSE(result.finalised);
     EXPECT_EQ(result.frames, 2u);
     // The rate is the one measured over the three frames written.
     EXPECT_EQ(result.measuredRate, 3u * 100000 / 80);
-    const auto bytes = readFileBytes(path);
-    expectFramesInOrder(bytes, expectCompleteAvi(bytes, {8, 4, 2, 26666, 266666}), 8, 4);
+    recording.expectFramesInFile(2, 26666, 266666);
 }
 
 TEST(RecordingLoop, FramesWithoutAFittingImageAreSkipped) {
-    ScratchDirectory dir;
-    const std::string path = dir.file("skip.avi");
-    AviWriter writer;
-    ASSERT_TRUE(writer.open(path.c_str(), 8, 4));
-    ScriptedCamera camera(8, 4, periodicTimes(1000, 50, 6));
-    camera.showFor(0, ScriptedCamera::Shows::Nothing);
-    camera.showFor(1, ScriptedCamera::Shows::OtherSize);
-    camera.stopAt(1000 + 5 * 50 + 1);
+    ScriptedRecording recording("skip.avi", 8, 4, periodicTimes(1000, 50, 6));
+    ASSERT_TRUE(recording.opened);
+    recording.camera.showFor(0, ScriptedCamera::Shows::Nothing);
+    recording.camera.showFor(1, ScriptedCamera::Shows::OtherSize);
+    recording.camera.stopAt(1000 + 5 * 50 + 1);
 
-    const RecordingResult result = runRecordingLoop(writer, camera.source(), 60000);
+    const RecordingResult result = recording.run(60000);
     EXPECT_EQ(result.end, RecordingEnd::Stopped);
     EXPECT_EQ(result.frames, 4u);
     EXPECT_EQ(result.start, 1100u);  // the first frame written starts the recording
     EXPECT_EQ(result.measuredRate, 4u * 100000 / 150);
-    const auto bytes = readFileBytes(path);
+    const auto bytes = readFileBytes(recording.path);
     const auto avi = expectCompleteAvi(bytes, {8, 4, 4, 37509, 375093});
     ASSERT_EQ(avi.frames.size(), 4u);
     // The first frame in the file is the camera's third.

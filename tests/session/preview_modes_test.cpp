@@ -10,6 +10,7 @@
 #include "api/handle_table.h"
 #include "session/frame_info.h"
 #include "session/session_fixture.h"
+#include "support/test_windows.h"
 
 namespace tavrin::testing {
 namespace {
@@ -41,28 +42,14 @@ LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class PreviewModes : public SessionTest {
+class PreviewModes : public ApplicationSessionTest {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = receive;
-        windowClass.lpszClassName = "PreviewModesApplication";
-        RegisterClassExA(&windowClass);
-        application_ =
-            CreateWindowExA(0, "PreviewModesApplication", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                            0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(application_, nullptr);
+        registerWindowClass("PreviewModesApplication", receive);
         notifications.clear();
-        attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
-        open();
-        Tavrin_SetWaitTime(handle_, 1);
-        clearErrors();
-    }
-    void TearDown() override {
-        SessionTest::TearDown();
-        handle_ = 0;
-        DestroyWindow(application_);
+        openBeside(CreateWindowExA(0, "PreviewModesApplication", "",
+                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                                   nullptr, nullptr, nullptr));
     }
     // Streams with a callback into buffer until three frame notifications
     // arrived, then stops.
@@ -74,8 +61,6 @@ class PreviewModes : public SessionTest {
         Tavrin_StopPreview(handle_);
         ASSERT_GE(notifications.size(), 3u);
     }
-
-    HWND application_ = nullptr;
 };
 
 TEST_F(PreviewModes, SecondPreviewIsRefusedWithoutACode) {

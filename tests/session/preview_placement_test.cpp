@@ -14,6 +14,8 @@
 
 #include "api/handle_table.h"
 #include "session/session_fixture.h"
+#include "support/extreme_placements.h"
+#include "support/test_windows.h"
 
 namespace tavrin::testing {
 namespace {
@@ -25,14 +27,6 @@ constexpr int kApplicationWidth = 200;
 constexpr int kApplicationHeight = 100;
 constexpr DWORD kPreviewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
-struct Placement {
-    const char* name;
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
 constexpr Placement kPlacements[] = {
     {"BelowTheLargestY", 0, kMax, 10, 10},
     {"FrameWidthPastTheLargestX", kMax - 300, 0, 656, 494},
@@ -43,33 +37,12 @@ constexpr Placement kPlacements[] = {
     {"SmallestSizesAtLargestPositions", kMax, kMax, kMin, kMin},
 };
 
-LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-class PreviewPlacement : public SessionTest, public ::testing::WithParamInterface<Placement> {
+class PreviewPlacement : public ApplicationSessionTest,
+                         public ::testing::WithParamInterface<Placement> {
   protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProcedure;
-        windowClass.lpszClassName = kApplicationClass;
-        RegisterClassExA(&windowClass);
-        RECT outer{0, 0, kApplicationWidth, kApplicationHeight};
-        AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW | WS_VISIBLE, FALSE, 0);
-        application_ = CreateWindowExA(0, kApplicationClass, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                       0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                                       nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(application_, nullptr);
-        attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
-        open();
-        Tavrin_SetWaitTime(handle_, 1);
-        clearErrors();
-    }
-    void TearDown() override {
-        SessionTest::TearDown();
-        handle_ = 0;
-        DestroyWindow(application_);
+        registerWindowClass(kApplicationClass);
+        openBeside(createSizedTopLevel(kApplicationClass, kApplicationWidth, kApplicationHeight));
     }
 
     // Where the platform puts a child window of the application created at
@@ -83,8 +56,6 @@ class PreviewPlacement : public SessionTest, public ::testing::WithParamInterfac
         DestroyWindow(reference);
         return rect;
     }
-
-    HWND application_ = nullptr;
 };
 
 TEST_P(PreviewPlacement, PreviewStreamsIntoAChildWindowPlacedWithinTheRange) {
@@ -129,9 +100,7 @@ TEST_P(PreviewPlacement, PreviewStreamsIntoAChildWindowPlacedWithinTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtremePlacements, PreviewPlacement, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<Placement>& info) {
-                             return std::string(info.param.name);
-                         });
+                         placementName);
 
 }  // namespace
 }  // namespace tavrin::testing

@@ -90,4 +90,27 @@ class SessionTest : public ::testing::Test {
     TavrinCamera handle_ = 0;
 };
 
+// A session on a camera at the sensor's pace, waiting 1 ms for a frame,
+// beside an application window of the test's own that outlives it.
+class ApplicationSessionTest : public SessionTest {
+  protected:
+    // Takes the application window (failing when there is none), then
+    // opens the session with no codes queued.
+    void openBeside(HWND application) {
+        application_ = application;
+        ASSERT_NE(application_, nullptr);
+        attachCamera(stillCamera(sim::SimulatedCamera::Pacing::Sensor));
+        open();
+        Tavrin_SetWaitTime(handle_, 1);
+        clearErrors();
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        handle_ = 0;
+        DestroyWindow(application_);
+    }
+
+    HWND application_ = nullptr;
+};
+
 }  // namespace tavrin::testing

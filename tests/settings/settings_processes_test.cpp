@@ -1,9 +1,6 @@
 // The settings file shared with other processes: a process killed while it
 // saves, and processes that save at the same time.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,9 +13,15 @@
 #include "platform/registry/reg_file.h"
 #include "platform/registry/registry.h"
 #include "settings/settings_store.h"
+#include "support/child_processes.h"
 
 namespace tavrin::settings {
 namespace {
+
+using tavrin::testing::exitCodeOf;
+using tavrin::testing::killChild;
+using tavrin::testing::runChild;
+using tavrin::testing::StartGate;
 
 // The three groups a release saves, every field set to generation.
 struct ImageGroups {
@@ -52,15 +55,6 @@ std::optional<int32_t> savedGeneration() {
         return std::nullopt;
     }
     return g;
-}
-
-template <typename Body>
-pid_t runChild(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    return child;
 }
 
 class SettingsProcessesTest : public ::testing::Test {
@@ -98,9 +92,7 @@ TEST_F(SettingsProcessesTest, AKilledSaveLeavesEveryGroupOldOrEveryGroupNew) {
         });
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        killChild(child);
 
         const std::string text = platform::testing::readWholeFile(file());
         ASSERT_TRUE(platform::parseRegText(text, "HKEY_CURRENT_USER"))
@@ -116,14 +108,13 @@ TEST_F(SettingsProcessesTest, AKilledSaveLeavesEveryGroupOldOrEveryGroupNew) {
 }
 
 TEST_F(SettingsProcessesTest, TheLastOfTwoSavingProcessesWinsEveryValue) {
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
+    const StartGate start;
+    ASSERT_TRUE(start.open());
     constexpr int32_t kSaves = 25;
     pid_t children[2];
     for (int32_t c = 0; c < 2; ++c) {
         children[c] = runChild([&, c] {
-            char go = 0;
-            if (::read(start[0], &go, 1) != 1) {
+            if (!start.wait()) {
                 return 2;
             }
             for (int32_t i = 1; i <= kSaves; ++i) {
@@ -135,14 +126,10 @@ TEST_F(SettingsProcessesTest, TheLastOfTwoSavingProcessesWinsEveryValue) {
         });
         ASSERT_GT(children[c], 0);
     }
-    ASSERT_EQ(::write(start[1], "gg", 2), 2);
+    ASSERT_TRUE(start.release(2));
     for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(exitCodeOf(child), 0);
     }
-    ::close(start[0]);
-    ::close(start[1]);
 
     // Every save writes every value, so whichever process saved last holds
     // them all, with its last generation.

@@ -16,6 +16,14 @@ Handle handleOf(uintptr_t key) {
     return reinterpret_cast<Handle>(key);
 }
 
+// The device context lets go of its bitmap, which may then be selected
+// elsewhere or deleted.
+void releaseSelectedBitmap(DeviceContext& dc) {
+    if (dc.bitmap != nullptr && !dc.bitmap->stock) {
+        dc.bitmap->selectedInto = nullptr;
+    }
+}
+
 }  // namespace
 
 ObjectTable& ObjectTable::instance() {
@@ -44,22 +52,22 @@ uintptr_t ObjectTable::insert(Object object) {
     return handle;
 }
 
-std::shared_ptr<Bitmap> ObjectTable::findBitmap(HGDIOBJ handle) {
+template <typename Kind>
+std::shared_ptr<Kind> ObjectTable::find(const void* handle) {
     auto found = objects_.find(key(handle));
     if (found == objects_.end()) {
         return nullptr;
     }
-    auto* bitmap = std::get_if<std::shared_ptr<Bitmap>>(&found->second);
-    return bitmap != nullptr ? *bitmap : nullptr;
+    auto* object = std::get_if<std::shared_ptr<Kind>>(&found->second);
+    return object != nullptr ? *object : nullptr;
+}
+
+std::shared_ptr<Bitmap> ObjectTable::findBitmap(HGDIOBJ handle) {
+    return find<Bitmap>(handle);
 }
 
 std::shared_ptr<DeviceContext> ObjectTable::findDeviceContext(HDC handle) {
-    auto found = objects_.find(key(handle));
-    if (found == objects_.end()) {
-        return nullptr;
-    }
-    auto* dc = std::get_if<std::shared_ptr<DeviceContext>>(&found->second);
-    return dc != nullptr ? *dc : nullptr;
+    return find<DeviceContext>(handle);
 }
 
 HBITMAP ObjectTable::addBitmap(std::shared_ptr<Bitmap> bitmap) {
@@ -86,9 +94,7 @@ HGDIOBJ ObjectTable::select(HDC dcHandle, HGDIOBJ object) {
     if (!bitmap->stock && bitmap->selectedInto != nullptr) {
         return nullptr;  // a bitmap lives in one device context at a time
     }
-    if (dc->bitmap != nullptr && !dc->bitmap->stock) {
-        dc->bitmap->selectedInto = nullptr;
-    }
+    releaseSelectedBitmap(*dc);
     if (!bitmap->stock) {
         bitmap->selectedInto = dcHandle;
     }
@@ -119,9 +125,7 @@ bool ObjectTable::deleteDeviceContext(HDC dcHandle) {
     if (dc == nullptr) {
         return false;
     }
-    if (dc->bitmap != nullptr && !dc->bitmap->stock) {
-        dc->bitmap->selectedInto = nullptr;
-    }
+    releaseSelectedBitmap(*dc);
     objects_.erase(key(dcHandle));
     return true;
 }

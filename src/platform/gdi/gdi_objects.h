@@ -72,6 +72,10 @@ class ObjectTable {
 
     using Object = std::variant<std::shared_ptr<Bitmap>, std::shared_ptr<DeviceContext>>;
     uintptr_t insert(Object object);
+    // The object of handle when it is a Kind; nullptr for an unknown
+    // handle or one of another kind.
+    template <typename Kind>
+    std::shared_ptr<Kind> find(const void* handle);
     std::shared_ptr<Bitmap> findBitmap(HGDIOBJ handle);
     std::shared_ptr<DeviceContext> findDeviceContext(HDC handle);
 

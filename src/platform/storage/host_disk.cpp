@@ -168,7 +168,9 @@ bool HostDisk::fallBackToBuffered() {
     return true;
 }
 
-bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
+template <typename Buffer>
+bool HostDisk::transfer(uint64_t offset, Buffer* buffer, size_t length,
+                        bool (HostDisk::*locked)(uint64_t, Buffer*, size_t)) {
     if (length == 0) {
         return true;
     }
@@ -176,18 +178,15 @@ bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
         return false;
     }
     std::lock_guard lock(mutex_);
-    return readLocked(offset, buffer, length);
+    return (this->*locked)(offset, buffer, length);
+}
+
+bool HostDisk::read(uint64_t offset, void* buffer, size_t length) {
+    return transfer(offset, buffer, length, &HostDisk::readLocked);
 }
 
 bool HostDisk::write(uint64_t offset, const void* buffer, size_t length) {
-    if (length == 0) {
-        return true;
-    }
-    if (buffer == nullptr || !rangeFits(offset, length)) {
-        return false;
-    }
-    std::lock_guard lock(mutex_);
-    return writeLocked(offset, buffer, length);
+    return transfer(offset, buffer, length, &HostDisk::writeLocked);
 }
 
 bool HostDisk::relaxDirectIo() {
@@ -201,15 +200,36 @@ bool HostDisk::relaxDirectIo() {
     return fallBackToBuffered();
 }
 
-bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
-    auto* out = static_cast<uint8_t*>(buffer);
+template <typename Direct>
+std::optional<bool> HostDisk::tryDirect(Direct direct) {
     while (direct_) {
-        if (readDirect(offset, out, length)) {
+        if (direct()) {
             return true;
         }
         if (errno != EINVAL || !relaxDirectIo()) {
             return false;
         }
+    }
+    return std::nullopt;
+}
+
+HostDisk::Blocks HostDisk::blocksAround(uint64_t offset, size_t length) {
+    Blocks blocks{};
+    blocks.start = offset / alignment_ * alignment_;
+    blocks.end = offset + length;
+    blocks.alignedEnd = (blocks.end + alignment_ - 1) / alignment_ * alignment_;
+    blocks.span = static_cast<size_t>(blocks.alignedEnd - blocks.start);
+    blocks.memory = bounce(blocks.span);
+    if (blocks.memory == nullptr) {
+        errno = ENOMEM;
+    }
+    return blocks;
+}
+
+bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (const auto done = tryDirect([&] { return readDirect(offset, out, length); })) {
+        return *done;
     }
     ssize_t n = readFully(fd_, out, length, offset);
     return n >= 0 && static_cast<size_t>(n) == length;
@@ -218,24 +238,19 @@ bool HostDisk::readLocked(uint64_t offset, void* buffer, size_t length) {
 // Reads the aligned blocks around [offset, offset + length); false with errno
 // set (0 for a short read) when they did not all arrive.
 bool HostDisk::readDirect(uint64_t offset, uint8_t* out, size_t length) {
-    const uint64_t start = offset / alignment_ * alignment_;
-    const uint64_t end = offset + length;
-    const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
-    const size_t span = static_cast<size_t>(alignedEnd - start);
-    uint8_t* blocks = bounce(span);
-    if (blocks == nullptr) {
-        errno = ENOMEM;
+    const Blocks blocks = blocksAround(offset, length);
+    if (blocks.memory == nullptr) {
         return false;
     }
-    const ssize_t n = readFully(fd_, blocks, span, start);
+    const ssize_t n = readFully(fd_, blocks.memory, blocks.span, blocks.start);
     if (n < 0) {
         return false;
     }
-    if (static_cast<uint64_t>(n) < end - start) {
+    if (static_cast<uint64_t>(n) < blocks.end - blocks.start) {
         errno = 0;
         return false;
     }
-    std::memcpy(out, blocks + (offset - start), length);
+    std::memcpy(out, blocks.memory + (offset - blocks.start), length);
     return true;
 }
 
@@ -249,13 +264,8 @@ bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
         }
         fileSize = static_cast<uint64_t>(info.st_size);
     }
-    while (direct_) {
-        if (writeDirect(offset, in, length, fileSize)) {
-            return true;
-        }
-        if (errno != EINVAL || !relaxDirectIo()) {
-            return false;
-        }
+    if (const auto done = tryDirect([&] { return writeDirect(offset, in, length, fileSize); })) {
+        return *done;
     }
     return writeFully(fd_, in, length, offset);
 }
@@ -265,15 +275,11 @@ bool HostDisk::writeLocked(uint64_t offset, const void* buffer, size_t length) {
 // keeps the bytes around it: the first and last block are read first (zeros
 // past the end of a file, whose size is fileSize).
 bool HostDisk::writeDirect(uint64_t offset, const uint8_t* in, size_t length, uint64_t fileSize) {
-    const uint64_t start = offset / alignment_ * alignment_;
-    const uint64_t end = offset + length;
-    const uint64_t alignedEnd = (end + alignment_ - 1) / alignment_ * alignment_;
-    const size_t span = static_cast<size_t>(alignedEnd - start);
-    uint8_t* blocks = bounce(span);
-    if (blocks == nullptr) {
-        errno = ENOMEM;
+    const Blocks around = blocksAround(offset, length);
+    if (around.memory == nullptr) {
         return false;
     }
+    const auto [start, end, alignedEnd, span, blocks] = around;
     auto keepBlock = [&](uint64_t blockStart) {
         uint8_t* block = blocks + (blockStart - start);
         const ssize_t n = readFully(fd_, block, alignment_, blockStart);

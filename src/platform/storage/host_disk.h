@@ -54,8 +54,31 @@ class HostDisk final : public BlockDevice {
         void operator()(uint8_t* p) const;
     };
 
+    // The checks every read and write makes (nothing to move succeeds, no
+    // buffer or a range past the largest offset fails), then locked under
+    // the mutex.
+    template <typename Buffer>
+    bool transfer(uint64_t offset, Buffer* buffer, size_t length,
+                  bool (HostDisk::*locked)(uint64_t, Buffer*, size_t));
     bool readLocked(uint64_t offset, void* buffer, size_t length);
     bool writeLocked(uint64_t offset, const void* buffer, size_t length);
+    // Runs the direct transfer until it succeeds (true) or fails for a
+    // reason other than the alignment (false), relaxing the alignment in
+    // between; nothing once direct I/O has been given up, for the caller's
+    // buffered transfer.
+    template <typename Direct>
+    std::optional<bool> tryDirect(Direct direct);
+    // The whole aligned blocks around [offset, offset + length), in the
+    // bounce buffer: memory is null, with errno ENOMEM, when that could not
+    // grow.
+    struct Blocks {
+        uint64_t start;
+        uint64_t end;
+        uint64_t alignedEnd;
+        size_t span;
+        uint8_t* memory;
+    };
+    Blocks blocksAround(uint64_t offset, size_t length);
     bool readDirect(uint64_t offset, uint8_t* out, size_t length);
     bool writeDirect(uint64_t offset, const uint8_t* in, size_t length, uint64_t fileSize);
     // After a direct transfer failed with EINVAL: larger blocks or buffered

@@ -1,9 +1,6 @@
 // The user's registry file shared by processes: saves merge, and a process
 // killed while saving never leaves a damaged file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +13,15 @@
 #include "platform/registry/reg_file.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_fixture.h"
+#include "support/child_processes.h"
 
 namespace tavrin::platform {
 namespace {
 
+using tavrin::testing::exitCodeOf;
+using tavrin::testing::killChild;
+using tavrin::testing::runChild;
+using tavrin::testing::StartGate;
 using testing::kSettingsKey;
 using testing::readDword;
 using testing::RegistryTest;
@@ -31,24 +33,6 @@ std::string valueName(int c, int i) {
     char name[32];
     std::snprintf(name, sizeof name, "P%d_%d", c, i);
     return name;
-}
-
-// Runs body in a child process; the child's exit code is body's result.
-template <typename Body>
-pid_t runChild(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    return child;
-}
-
-int exitCodeOf(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 TEST_F(RegistryTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
@@ -77,14 +61,13 @@ TEST_F(RegistryTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
 }
 
 TEST_F(RegistryTest, ProcessesSavingAtTheSameTimeLoseNothing) {
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
+    const StartGate start;
+    ASSERT_TRUE(start.open());
     constexpr int kValues = 30;
     std::vector<pid_t> children;
     for (int c = 0; c < 2; ++c) {
         children.push_back(runChild([&, c] {
-            char go = 0;
-            if (::read(start[0], &go, 1) != 1) {
+            if (!start.wait()) {
                 return 2;
             }
             for (int i = 0; i < kValues; ++i) {
@@ -97,12 +80,10 @@ TEST_F(RegistryTest, ProcessesSavingAtTheSameTimeLoseNothing) {
             return flushUserRegistry() ? 0 : 1;
         }));
     }
-    ASSERT_EQ(::write(start[1], "gg", 2), 2);
+    ASSERT_TRUE(start.release(2));
     for (pid_t child : children) {
         EXPECT_EQ(exitCodeOf(child), 0);
     }
-    ::close(start[0]);
-    ::close(start[1]);
 
     reloadUserRegistry();
     for (int c = 0; c < 2; ++c) {
@@ -146,9 +127,7 @@ TEST_F(RegistryTest, AProcessKilledWhileSavingLeavesACompleteFile) {
         });
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        killChild(child);
 
         if (!std::filesystem::exists(file())) {
             continue;  // killed before its first save

@@ -8,28 +8,22 @@
 #include "platform/gdi/gdi_bitmap.h"
 #include "platform/gdi/gdi_blit.h"
 #include "platform/windows/window_device_context.h"
+#include "support/test_windows.h"
 
 namespace {
 
 using tavrin::platform::GetDC;
 using tavrin::platform::ReleaseDC;
 
-LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+using tavrin::testing::blitPicture;
+using tavrin::testing::createSizedTopLevel;
+using tavrin::testing::registerWindowClass;
 
-constexpr DWORD kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 class WindowDrawing : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProcedure;
-        windowClass.lpszClassName = "WindowDrawingTest";
-        RegisterClassExA(&windowClass);
-    }
+    static void SetUpTestSuite() { registerWindowClass("WindowDrawingTest"); }
     void TearDown() override {
         for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
             DestroyWindow(*it);
@@ -38,11 +32,7 @@ class WindowDrawing : public ::testing::Test {
 
     // A top-level window whose client area is width x height.
     HWND topLevel(int width, int height) {
-        RECT rect{0, 0, width, height};
-        AdjustWindowRectEx(&rect, kTopLevelStyle, FALSE, 0);
-        return keep(CreateWindowExA(0, "WindowDrawingTest", "", kTopLevelStyle, 0, 0,
-                                    rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                    nullptr, nullptr, nullptr));
+        return keep(createSizedTopLevel("WindowDrawingTest", width, height));
     }
     HWND child(HWND parent, int x, int y, int width, int height) {
         return keep(CreateWindowExA(0, "WindowDrawingTest", "", kChildStyle, x, y, width, height,
@@ -57,27 +47,9 @@ class WindowDrawing : public ::testing::Test {
     // Fills the client area of window with one B, G, R colour through a
     // 24-bit bitmap and BitBlt.
     static void paint(HWND window, int width, int height, BYTE blue, BYTE green, BYTE red) {
-        BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{40, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap, nullptr);
-        const int stride = (width * 3 + 3) & ~3;
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) {
-                BYTE* pixel = static_cast<BYTE*>(bits) + row * stride + column * 3;
-                pixel[0] = blue, pixel[1] = green, pixel[2] = red;
-            }
-        }
-        HDC memory = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        HDC target = GetDC(window);
-        ASSERT_NE(target, nullptr);
-        EXPECT_TRUE(BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY));
-        ReleaseDC(window, target);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(bitmap);
+        EXPECT_TRUE(blitPicture(window, width, height, [&](int, int, BYTE* pixel) {
+            pixel[0] = blue, pixel[1] = green, pixel[2] = red;
+        }));
     }
 
     struct Picture {

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "platform/core/win_types.h"
-#include "platform/gdi/gdi_bitmap.h"
-#include "platform/gdi/gdi_blit.h"
-#include "platform/windows/window_device_context.h"
+#include "support/extreme_placements.h"
+#include "support/test_windows.h"
 
 namespace {
 
-using tavrin::platform::GetDC;
-using tavrin::platform::ReleaseDC;
+using tavrin::testing::Placement;
 
 constexpr int kMax = std::numeric_limits<int32_t>::max();
 constexpr int kMin = std::numeric_limits<int32_t>::min();
@@ -30,14 +28,6 @@ constexpr DWORD kFramedChildStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW;
 constexpr int kParentWidth = 100;
 constexpr int kParentHeight = 50;
 constexpr int kPaintSize = 4;
-
-struct Placement {
-    const char* name;
-    int x;
-    int y;
-    int width;
-    int height;
-};
 
 // Positions and sizes at the ends of the range, alone and together, and
 // sums that leave the range upwards and downwards.
@@ -88,19 +78,9 @@ int64_t clientExtent(LONG low, LONG high, LONG frameLow, LONG frameHigh) {
                                std::numeric_limits<LONG>::max());
 }
 
-LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class WindowGeometry : public ::testing::TestWithParam<Placement> {
   protected:
-    static void SetUpTestSuite() {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProcedure;
-        windowClass.lpszClassName = "WindowGeometryTest";
-        RegisterClassExA(&windowClass);
-    }
+    static void SetUpTestSuite() { tavrin::testing::registerWindowClass("WindowGeometryTest"); }
     void TearDown() override {
         for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
             DestroyWindow(*it);
@@ -139,21 +119,9 @@ class WindowGeometry : public ::testing::TestWithParam<Placement> {
 
     // Paints a kPaintSize square at the client origin of window in white.
     static void paintCorner(HWND window) {
-        BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{40, kPaintSize, kPaintSize, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap, nullptr);
-        std::fill_n(static_cast<BYTE*>(bits), 4 * kPaintSize * 3, BYTE{255});
-        HDC memory = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        HDC target = GetDC(window);
-        ASSERT_NE(target, nullptr);
-        BitBlt(target, 0, 0, kPaintSize, kPaintSize, memory, 0, 0, SRCCOPY);
-        ReleaseDC(window, target);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        DeleteObject(bitmap);
+        tavrin::testing::blitPicture(window, kPaintSize, kPaintSize, [](int, int, BYTE* pixel) {
+            std::fill_n(pixel, 3, BYTE{255});
+        });
     }
 
     // The parent's pixels after painting the corner of a framed child placed
@@ -231,9 +199,7 @@ TEST_P(WindowGeometry, MovedFramedChildDrawsOnlyWhereItCoversItsParent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtremePlacements, WindowGeometry, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<Placement>& info) {
-                             return std::string(info.param.name);
-                         });
+                         tavrin::testing::placementName);
 
 // The frame is added to every edge, each limited to the range on its own.
 TEST(AdjustWindowRectEx, EdgesStayWithinTheRange) {

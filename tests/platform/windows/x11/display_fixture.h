@@ -10,21 +10,15 @@
 #include <vector>
 
 #include "platform/core/win_types.h"
-#include "platform/gdi/gdi_bitmap.h"
-#include "platform/gdi/gdi_blit.h"
 #include "platform/windows/screen_presenter.h"
-#include "platform/windows/window_device_context.h"
+#include "support/test_windows.h"
 #include "x_test_client.h"
 #include "xvfb_server.h"
 
 namespace tavrin::testing {
 
-constexpr DWORD kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+constexpr DWORD kTopLevelStyle = kTestTopLevelStyle;
 constexpr char kWindowClass[] = "DisplayTestWindow";
-
-inline LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 // Threads of this process now.
 inline int threadCount() {
@@ -42,38 +36,17 @@ inline int threadCount() {
 // height, created visible (or not).
 inline HWND createTopLevel(int width, int height, const char* title = "",
                            DWORD style = kTopLevelStyle) {
-    RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
-    return CreateWindowExA(0, kWindowClass, title, style, 100, 80, outer.right - outer.left,
-                           outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    return createSizedTopLevel(kWindowClass, width, height, style, 100, 80, title);
 }
 
 // Paints the client area of window with a pattern that differs in every
 // pixel's neighbourhood and with seed, through a 24-bit bitmap and BitBlt.
 inline void paintPattern(HWND window, int width, int height, int seed) {
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{40, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    const int stride = (width * 3 + 3) & ~3;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            BYTE* pixel = static_cast<BYTE*>(bits) + row * stride + column * 3;
-            pixel[0] = static_cast<BYTE>(column * 3 + seed);
-            pixel[1] = static_cast<BYTE>(row * 5 + seed * 7);
-            pixel[2] = static_cast<BYTE>((column ^ row) + seed * 13);
-        }
-    }
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    HDC target = platform::GetDC(window);
-    ASSERT_NE(target, nullptr);
-    EXPECT_TRUE(BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY));
-    platform::ReleaseDC(window, target);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
+    EXPECT_TRUE(blitPicture(window, width, height, [seed](int column, int row, BYTE* pixel) {
+        pixel[0] = static_cast<BYTE>(column * 3 + seed);
+        pixel[1] = static_cast<BYTE>(row * 5 + seed * 7);
+        pixel[2] = static_cast<BYTE>((column ^ row) + seed * 13);
+    }));
 }
 
 // B, G, R of the window's client area as the library holds it.
@@ -89,13 +62,7 @@ inline std::vector<uint8_t> libraryPixels(HWND window, int& width, int& height) 
 
 class DisplayTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProcedure;
-        windowClass.lpszClassName = kWindowClass;
-        RegisterClassExA(&windowClass);
-    }
+    static void SetUpTestSuite() { registerWindowClass(kWindowClass); }
 
     void SetUp() override {
         unsetenv("TAVRIN_DISPLAY");

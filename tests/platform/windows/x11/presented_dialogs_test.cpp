@@ -76,6 +76,24 @@ class PresentedDialogs : public DialogDisplayTest {
             [&] { return platform::windowText(findControl(dialog, id)) == std::string(text); });
     }
 
+    // The trackbar's thumb dragged past the end of its track.
+    void dragToEnd(HWND dialog, int trackbarId) {
+        const HWND trackbar = findControl(dialog, trackbarId);
+        const RECT track = placeInTopLevel(trackbar);
+        drag(thumbOf(dialog, trackbar), onScreen(dialog, trackbar, track.right - track.left + 20));
+    }
+
+    // A click into the edit, its last characters taken back and the text
+    // typed in their place.
+    void retype(HWND dialog, int editId, int erased, const char* text) {
+        click(onScreen(dialog, findControl(dialog, editId)));
+        for (int i = 0; i < erased; ++i) {
+            press(XKB_KEY_BackSpace);
+        }
+        type(text);
+        EXPECT_TRUE(controlText(dialog, editId, text));
+    }
+
     // Colour "Color 32bit" by the keyboard through the open list, wait
     // time 25 typed after a click into its edit.
     void editFormat(HWND dialog) {
@@ -86,113 +104,110 @@ class PresentedDialogs : public DialogDisplayTest {
         press(XKB_KEY_Return);
         EXPECT_TRUE(eventually([&] { return !listOpen(colour); }));
         EXPECT_EQ(SendMessageA(colour, CB_GETCURSEL, 0, 0), 3);
-        click(onScreen(dialog, findControl(dialog, 1045)));
-        press(XKB_KEY_BackSpace);
-        press(XKB_KEY_BackSpace);
-        type("25");
-        EXPECT_TRUE(controlText(dialog, 1045, "25"));
+        retype(dialog, 1045, 2, "25");
     }
 
     // "All frames" clicked, brightness dragged to its end, contrast 12
     // typed.
     void editImage(HWND dialog) {
         click(onScreen(dialog, findControl(dialog, 1035)));
-        const HWND brightness = findControl(dialog, 2001);
-        const RECT track = placeInTopLevel(brightness);
-        drag(thumbOf(dialog, brightness),
-             onScreen(dialog, brightness, track.right - track.left + 20));
+        dragToEnd(dialog, 2001);
         EXPECT_TRUE(controlText(dialog, 2002, "255"));
-        click(onScreen(dialog, findControl(dialog, 2012)));
-        press(XKB_KEY_BackSpace);
-        type("12");
-        EXPECT_TRUE(controlText(dialog, 2012, "12"));
+        retype(dialog, 2012, 1, "12");
     }
 
     // "Mirror H" clicked, the global gain dragged to its end and one step
     // down with its arrow, exposure 200 typed.
     void editAnalog(HWND dialog) {
         click(onScreen(dialog, findControl(dialog, 1030)));
-        const HWND gain = findControl(dialog, 1014);
-        const RECT track = placeInTopLevel(gain);
-        drag(thumbOf(dialog, gain), onScreen(dialog, gain, track.right - track.left + 20));
+        dragToEnd(dialog, 1014);
         EXPECT_TRUE(controlText(dialog, 1015, "1023"));
         const HWND arrows = findControl(dialog, 1038);
         const RECT arrowsPlace = placeInTopLevel(arrows);
         click(onScreen(dialog, arrows, -1, (arrowsPlace.bottom - arrowsPlace.top) * 3 / 4));
         EXPECT_TRUE(controlText(dialog, 1015, "1022"));
-        click(onScreen(dialog, findControl(dialog, 1027)));
-        press(XKB_KEY_BackSpace);
-        type("200");
-        EXPECT_TRUE(controlText(dialog, 1027, "200"));
+        retype(dialog, 1027, 1, "200");
+    }
+
+    // The dialog shown by open, ready for the keyboard, with every label
+    // in glyphs; null when it never came up.
+    HWND presented(DialogOnDisplay& open, uint64_t boxesBefore) {
+        const HWND dialog = ready(open);
+        if (dialog != nullptr) {
+            expectTextsInGlyphs(dialog, boxesBefore);
+        }
+        return dialog;
     }
 };
 
-TEST_F(PresentedDialogs, FormatChangesTheSessionAndTheSettingsFileOnOkAndNothingOnEscape) {
+// body(ok) once for each language, ending the dialog with OK and then with
+// the other way out, named cancelName.
+template <typename Body>
+void inEachLanguageAndEnding(const char* cancelName, Body body) {
     for (const Language& language : kLanguages) {
         SCOPED_TRACE(language.name);
         LocaleChoice locale(language.locale);
         for (const bool ok : {true, false}) {
-            SCOPED_TRACE(ok ? "OK" : "Escape");
-            CameraOnDisplay camera;
-            const TavrinCamera handle = camera.handle();
-            settings::FormatModes before;
-            ASSERT_TRUE(settings::SettingsStore::loadFormatModes(before));
-            const uint64_t boxes = platform::missingGlyphsPainted();
-            DialogOnDisplay open([&] { return Tavrin_SetCameraDlg(handle, nullptr); });
-            const HWND dialog = ready(open);
-            ASSERT_NE(dialog, nullptr);
-            expectTextsInGlyphs(dialog, boxes);
-            editFormat(dialog);
-            press(ok ? XKB_KEY_Return : XKB_KEY_Escape);
-            ASSERT_TRUE(open.ended());
-            EXPECT_EQ(open.result(), 1);
-            settings::FormatModes after;
-            ASSERT_TRUE(settings::SettingsStore::loadFormatModes(after));
-            if (ok) {
-                EXPECT_EQ(Tavrin_GetColorMode(handle), 32);
-                EXPECT_EQ(Tavrin_GetWaitTime(handle), 25);
-                EXPECT_EQ(after.colorIndex, 3);
-                EXPECT_EQ(after.waitTime, 25);
-            } else {
-                EXPECT_EQ(Tavrin_GetColorMode(handle), 24);
-                EXPECT_EQ(Tavrin_GetWaitTime(handle), 10);
-                EXPECT_EQ(after, before);
-            }
+            SCOPED_TRACE(ok ? "OK" : cancelName);
+            body(ok);
         }
     }
 }
 
-TEST_F(PresentedDialogs, ImageFilterKeepsWhatWasDoneOnOkAndPutsItBackOnEscape) {
-    for (const Language& language : kLanguages) {
-        SCOPED_TRACE(language.name);
-        LocaleChoice locale(language.locale);
-        for (const bool ok : {true, false}) {
-            SCOPED_TRACE(ok ? "OK" : "Escape");
-            CameraOnDisplay camera;
-            const TavrinCamera handle = camera.handle();
-            settings::FilterGroup stored;
-            settings::SettingsStore::loadFilter(stored);
-            const uint64_t boxes = platform::missingGlyphsPainted();
-            DialogOnDisplay open([&] { return Tavrin_SetImageDlg(handle, nullptr); });
-            const HWND dialog = ready(open);
-            ASSERT_NE(dialog, nullptr);
-            expectTextsInGlyphs(dialog, boxes);
-            editImage(dialog);
-            if (ok) {
-                click(onScreen(dialog, findControl(dialog, IDOK)));
-            } else {
-                press(XKB_KEY_Escape);
-            }
-            ASSERT_TRUE(open.ended());
-            EXPECT_EQ(Tavrin_GetBrightness(handle, nullptr), ok ? 255 : 0);
-            EXPECT_EQ(Tavrin_GetContrast(handle, nullptr), ok ? 12 : 0);
-            EXPECT_EQ(Tavrin_GetBayerGainAuto(handle, nullptr), ok ? 1 : 0);
-            // The settings file learns them when the session ends.
-            settings::FilterGroup after;
-            settings::SettingsStore::loadFilter(after);
-            EXPECT_EQ(after, stored);
+TEST_F(PresentedDialogs, FormatChangesTheSessionAndTheSettingsFileOnOkAndNothingOnEscape) {
+    inEachLanguageAndEnding("Escape", [&](bool ok) {
+        CameraOnDisplay camera;
+        const TavrinCamera handle = camera.handle();
+        settings::FormatModes before;
+        ASSERT_TRUE(settings::SettingsStore::loadFormatModes(before));
+        const uint64_t boxes = platform::missingGlyphsPainted();
+        DialogOnDisplay open([&] { return Tavrin_SetCameraDlg(handle, nullptr); });
+        const HWND dialog = presented(open, boxes);
+        ASSERT_NE(dialog, nullptr);
+        editFormat(dialog);
+        press(ok ? XKB_KEY_Return : XKB_KEY_Escape);
+        ASSERT_TRUE(open.ended());
+        EXPECT_EQ(open.result(), 1);
+        settings::FormatModes after;
+        ASSERT_TRUE(settings::SettingsStore::loadFormatModes(after));
+        if (ok) {
+            EXPECT_EQ(Tavrin_GetColorMode(handle), 32);
+            EXPECT_EQ(Tavrin_GetWaitTime(handle), 25);
+            EXPECT_EQ(after.colorIndex, 3);
+            EXPECT_EQ(after.waitTime, 25);
+        } else {
+            EXPECT_EQ(Tavrin_GetColorMode(handle), 24);
+            EXPECT_EQ(Tavrin_GetWaitTime(handle), 10);
+            EXPECT_EQ(after, before);
         }
-    }
+    });
+}
+
+TEST_F(PresentedDialogs, ImageFilterKeepsWhatWasDoneOnOkAndPutsItBackOnEscape) {
+    inEachLanguageAndEnding("Escape", [&](bool ok) {
+        CameraOnDisplay camera;
+        const TavrinCamera handle = camera.handle();
+        settings::FilterGroup stored;
+        settings::SettingsStore::loadFilter(stored);
+        const uint64_t boxes = platform::missingGlyphsPainted();
+        DialogOnDisplay open([&] { return Tavrin_SetImageDlg(handle, nullptr); });
+        const HWND dialog = presented(open, boxes);
+        ASSERT_NE(dialog, nullptr);
+        editImage(dialog);
+        if (ok) {
+            click(onScreen(dialog, findControl(dialog, IDOK)));
+        } else {
+            press(XKB_KEY_Escape);
+        }
+        ASSERT_TRUE(open.ended());
+        EXPECT_EQ(Tavrin_GetBrightness(handle, nullptr), ok ? 255 : 0);
+        EXPECT_EQ(Tavrin_GetContrast(handle, nullptr), ok ? 12 : 0);
+        EXPECT_EQ(Tavrin_GetBayerGainAuto(handle, nullptr), ok ? 1 : 0);
+        // The settings file learns them when the session ends.
+        settings::FilterGroup after;
+        settings::SettingsStore::loadFilter(after);
+        EXPECT_EQ(after, stored);
+    });
 }
 
 TEST_F(PresentedDialogs, TheGrayFilterTabShowsItsPageOnAClickAndTheCloseBoxCancels) {
@@ -226,37 +241,31 @@ TEST_F(PresentedDialogs, TheGrayFilterTabShowsItsPageOnAClickAndTheCloseBoxCance
 }
 
 TEST_F(PresentedDialogs, AnalogGainKeepsWhatWasDoneOnOkAndPutsItBackOnTheCloseBox) {
-    for (const Language& language : kLanguages) {
-        SCOPED_TRACE(language.name);
-        LocaleChoice locale(language.locale);
-        for (const bool ok : {true, false}) {
-            SCOPED_TRACE(ok ? "OK" : "close box");
-            CameraOnDisplay camera;
-            const TavrinCamera handle = camera.handle();
-            settings::AnalogGroup stored;
-            settings::SettingsStore::loadAnalog(stored);
-            const int32_t gain = Tavrin_GetGlobalGain(handle, nullptr);
-            const int32_t exposure = Tavrin_GetExposureTime(handle, nullptr);
-            const uint64_t boxes = platform::missingGlyphsPainted();
-            DialogOnDisplay open([&] { return Tavrin_SetAnalogDlg(handle, nullptr); });
-            const HWND dialog = ready(open);
-            ASSERT_NE(dialog, nullptr);
-            expectTextsInGlyphs(dialog, boxes);
-            editAnalog(dialog);
-            if (ok) {
-                press(XKB_KEY_Return);
-            } else {
-                client_->askToClose(platform::displayWindowOf(dialog));
-            }
-            ASSERT_TRUE(open.ended());
-            EXPECT_EQ(Tavrin_GetGlobalGain(handle, nullptr), ok ? 1022 : gain);
-            EXPECT_EQ(Tavrin_GetExposureTime(handle, nullptr), ok ? 200 : exposure);
-            EXPECT_EQ(Tavrin_GetMirrorH(handle), ok ? 1 : 0);
-            settings::AnalogGroup after;
-            settings::SettingsStore::loadAnalog(after);
-            EXPECT_EQ(after, stored);
+    inEachLanguageAndEnding("close box", [&](bool ok) {
+        CameraOnDisplay camera;
+        const TavrinCamera handle = camera.handle();
+        settings::AnalogGroup stored;
+        settings::SettingsStore::loadAnalog(stored);
+        const int32_t gain = Tavrin_GetGlobalGain(handle, nullptr);
+        const int32_t exposure = Tavrin_GetExposureTime(handle, nullptr);
+        const uint64_t boxes = platform::missingGlyphsPainted();
+        DialogOnDisplay open([&] { return Tavrin_SetAnalogDlg(handle, nullptr); });
+        const HWND dialog = presented(open, boxes);
+        ASSERT_NE(dialog, nullptr);
+        editAnalog(dialog);
+        if (ok) {
+            press(XKB_KEY_Return);
+        } else {
+            client_->askToClose(platform::displayWindowOf(dialog));
         }
-    }
+        ASSERT_TRUE(open.ended());
+        EXPECT_EQ(Tavrin_GetGlobalGain(handle, nullptr), ok ? 1022 : gain);
+        EXPECT_EQ(Tavrin_GetExposureTime(handle, nullptr), ok ? 200 : exposure);
+        EXPECT_EQ(Tavrin_GetMirrorH(handle), ok ? 1 : 0);
+        settings::AnalogGroup after;
+        settings::SettingsStore::loadAnalog(after);
+        EXPECT_EQ(after, stored);
+    });
 }
 
 }  // namespace
