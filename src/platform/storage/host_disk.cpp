@@ -280,8 +280,10 @@ bool HostDisk::writeDirect(uint64_t offset, const uint8_t* in, size_t length, ui
         return false;
     }
     const auto [start, end, alignedEnd, span, blocks] = around;
+    // The lambda names the record, not its bindings: clang before 16 cannot
+    // capture a structured binding, and the fuzzers are built with it.
     auto keepBlock = [&](uint64_t blockStart) {
-        uint8_t* block = blocks + (blockStart - start);
+        uint8_t* block = around.memory + (blockStart - around.start);
         const ssize_t n = readFully(fd_, block, alignment_, blockStart);
         if (n < 0) {
             return false;
