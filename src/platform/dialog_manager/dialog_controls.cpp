@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -609,6 +610,32 @@ LRESULT comboKey(HWND window, ComboState& state, WPARAM key, bool alt) {
     return 0;
 }
 
+// A typed letter or digit goes to the next line that begins with it, after
+// the one chosen now and round again: the highlight while the list is open,
+// the selection at once while it is closed.
+LRESULT comboCharacter(HWND window, ComboState& state, WPARAM character) {
+    if (character >= 0x80 || std::isalnum(static_cast<int>(character)) == 0) {
+        return 0;
+    }
+    const int wanted = std::tolower(static_cast<int>(character));
+    const int count = static_cast<int>(state.items.size());
+    const int from = state.list != nullptr ? state.highlight : state.selection;
+    for (int step = 1; step <= count; ++step) {
+        const int line = ((from < 0 ? -1 : from) + step) % count;
+        const std::string& item = state.items[line];
+        if (item.empty() || std::tolower(static_cast<unsigned char>(item[0])) != wanted) {
+            continue;
+        }
+        if (state.list != nullptr) {
+            state.highlight = line;
+        } else if (line != state.selection) {
+            DialogInputPick(window, line);
+        }
+        return 0;
+    }
+    return 0;
+}
+
 LRESULT insertLine(ComboState& state, int index, const char* text) {
     const int count = static_cast<int>(state.items.size());
     if (text == nullptr || index < -1 || index > count) {
@@ -645,6 +672,8 @@ LRESULT comboProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             return comboKey(window, *state, wParam, message == WM_SYSKEYDOWN);
+        case WM_CHAR:
+            return comboCharacter(window, *state, wParam);
         case kShowDropDown:
             if (wParam != 0) {
                 openList(window, *state);

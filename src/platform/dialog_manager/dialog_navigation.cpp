@@ -138,8 +138,10 @@ bool DialogNavigation::take(MSG& msg) {
         case WM_SYSCHAR:
             return takeMnemonic(static_cast<UINT>(msg.wParam));
         case WM_CHAR:
-            // Without Alt a letter is a mnemonic where it types nothing.
+            // Without Alt a letter is a mnemonic where it types nothing: an
+            // edit types it, a drop-down goes to a line beginning with it.
             if (focus != nullptr && !isWindowOfClass(focus, kEditClass) &&
+                !isWindowOfClass(focus, kComboBoxClass) &&
                 std::isalnum(static_cast<int>(msg.wParam & 0x7F)) != 0 && msg.wParam < 0x80) {
                 return takeMnemonic(static_cast<UINT>(msg.wParam));
             }

@@ -243,6 +243,27 @@ TEST_F(PaintedControls, ADropDownsListClosesOnAPickAClickOutsideOrEscape) {
     EXPECT_TRUE(IsWindow(dialog));
 }
 
+// A letter typed on a drop-down goes to the line that begins with it: in the
+// open list it moves the highlight, which Enter picks; on the closed one it
+// picks at once. It is no mnemonic there: "C" leaves the check box alone.
+TEST_F(PaintedControls, ALetterTypedOnADropDownGoesToTheLineBeginningWithIt) {
+    DialogOnDisplay open(opening(kPainted));
+    const HWND dialog = ready(open);
+    ASSERT_NE(dialog, nullptr);
+    const HWND dropDown = GetDlgItem(dialog, kDropDown);
+    ASSERT_TRUE(clickOpen(dialog, dropDown));
+    press(XKB_KEY_c);
+    press(XKB_KEY_s);
+    press(XKB_KEY_Return);
+    EXPECT_TRUE(eventually([&] { return listOf(dropDown) == nullptr; }));
+    EXPECT_EQ(SendMessageA(dropDown, CB_GETCURSEL, 0, 0), 1);
+    press(XKB_KEY_f);
+    EXPECT_TRUE(eventually([&] { return SendMessageA(dropDown, CB_GETCURSEL, 0, 0) == 0; }));
+    EXPECT_EQ(listOf(dropDown), nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kCheck), BST_UNCHECKED);
+    EXPECT_EQ(focusOf(dialog), dropDown);
+}
+
 // Where an edit's text is painted, found from its ink: the first dark
 // column of its first character and the width of one digit.
 struct TextInk {
