@@ -337,8 +337,6 @@ void ViewerWindow::snapshot() {
         say(format(texts_.notSaved, name.c_str()));
         return;
     }
-    std::printf("saved %s\n", name.c_str());
-    std::fflush(stdout);
     say(format(texts_.saved, name.c_str()));
 }
 
@@ -358,8 +356,6 @@ void ViewerWindow::startRecording() {
     recording_ = true;
     recordingFile_ = name;
     recordingSince_ = Clock::now();
-    std::printf("recording %s\n", name.c_str());
-    std::fflush(stdout);
     say(format(texts_.recordingTo, name.c_str()));
 }
 
@@ -368,8 +364,6 @@ void ViewerWindow::stopRecording() {
     // file; the preview then starts again.
     Tavrin_Close(camera_);
     recording_ = false;
-    std::printf("recorded %s\n", recordingFile_.c_str());
-    std::fflush(stdout);
     say(format(texts_.recorded, recordingFile_.c_str()));
     if (streaming_ && !quit_) {
         streaming_ = false;

@@ -304,8 +304,11 @@ TEST_F(ViewerTest, KeysStreamSnapRecordOpenADialogAndQuit) {
     EXPECT_TRUE(eventually([&] { return (status = viewer.exitStatus()) >= 0; }))
         << "Ctrl+Q did not end the program";
     EXPECT_EQ(status, 0);
-    // A first run's missing settings are told as such, not as an error.
+    // What the status line said stays on the terminal: the files saved, and
+    // a first run's missing settings told as such, not as an error.
     const std::string said = output();
+    EXPECT_NE(said.find("Saved " + filesEndingIn(".png").at(0).string()), std::string::npos)
+        << said;
     EXPECT_NE(said.find("the camera starts with its defaults"), std::string::npos) << said;
     EXPECT_EQ(said.find("Error"), std::string::npos) << said;
 }
