@@ -275,6 +275,11 @@ int ViewerWindow::run(TavrinCamera camera, const std::string& cameraName) {
     camera_ = camera;
     cameraName_ = cameraName;
     sayWhatOpeningQueued();
+    // The viewer shows every frame the camera makes: it streams with a wait
+    // time of 0, and the user's own stays in force around the format dialog
+    // (which shows and keeps it) and is put back at the end.
+    userWaitTime_ = Tavrin_GetWaitTime(camera_);
+    Tavrin_SetWaitTime(camera_, 0);
     readSettings();
     layout();
     startStream();
@@ -302,6 +307,7 @@ int ViewerWindow::run(TavrinCamera camera, const std::string& cameraName) {
     // Stops the stream, finishes any recording and closes the preview.
     Tavrin_Close(camera_);
     streaming_ = false;
+    Tavrin_SetWaitTime(camera_, userWaitTime_);
     return kExitOk;
 }
 
@@ -380,7 +386,12 @@ void ViewerWindow::openDialog(Action action) {
     // stops and restarts the stream around the format dialog itself.
     switch (action) {
         case Action::Format:
+            // OK makes the session take the dialog's wait time, the user's
+            // new one; Cancel leaves the one put back here.
+            Tavrin_SetWaitTime(camera_, userWaitTime_);
             Tavrin_SetCameraDlg(camera_, window_);
+            userWaitTime_ = Tavrin_GetWaitTime(camera_);
+            Tavrin_SetWaitTime(camera_, 0);
             break;
         case Action::Image:
             Tavrin_SetImageDlg(camera_, window_);

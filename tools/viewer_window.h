@@ -101,6 +101,7 @@ class ViewerWindow {
     int32_t frameWidth_ = 0;
     int32_t frameHeight_ = 0;
     int32_t colourMode_ = 0;
+    int32_t userWaitTime_ = 0;  // the session's own, put back at the end
     FrameMeter meter_;
     int32_t exposure_ = 0;
     int32_t exposureMicroseconds_ = 0;
